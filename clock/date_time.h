@@ -39,6 +39,12 @@ bool CivilToDateTime(const CivilTime& civil, DateTime& out);
 // Breaks a value down to the nearest whole second.
 CivilTime DateTimeToCivil(DateTime value);
 
+// Whole seconds since 1899-12-30 00:00:00 on the wall clock, counting forwards on both sides of
+// it (-1.25, 1899-12-29 06:00, is -64800), rounded to the nearest second. Both directions clamp
+// into 0100-01-01 00:00:00 .. 9999-12-31 23:59:59; NaN reads as 0.
+std::int64_t ToLinearSeconds(DateTime value);
+DateTime FromLinearSeconds(std::int64_t seconds);
+
 // Reads the slash form 2024/5/1/8/30/0, the character form
 // 2024年5月1日8时30分0秒 and the dash form 2024-5-1 8:30:0 (leading zeros
 // allowed). Text it cannot read, the empty text included, gives 0.
