@@ -1,0 +1,60 @@
+#include "clock/layout.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vantrel {
+namespace {
+
+// Rounds to double. The 32-bit build computes on the x87 stack, whose wider intermediates would
+// otherwise move some figures by a pixel; each step here is meant to round to double at once.
+double D(double value) {
+  volatile double stored = value;
+  return stored;
+}
+
+// Toward zero; NaN gives 0 and values beyond int saturate.
+int Trunc(double value) {
+  constexpr double kAboveMax = 2147483648.0;
+  constexpr double kBelowMin = -2147483649.0;
+  if (std::isnan(value)) return 0;
+  if (value >= kAboveMax) return std::numeric_limits<int>::max();
+  if (value <= kBelowMin) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+ClockLayout ComputeClockLayout(int monitorWidth, int monitorHeight, int left, int top,
+                               int textMargin, int digitMargin, int fontSize) {
+  const double w = monitorWidth;
+  const double h = monitorHeight;
+  const double fifth_height = D(h / 5);
+  const double fifth_width = D(w / 5);
+  const double sixth_width = D(w / 6);
+
+  const int tops[3] = {Trunc(fifth_height), Trunc(D(fifth_height * 2)), Trunc(D(fifth_height * 3))};
+  // Row 1 and rows 2-3 evaluate the caption position in different orders, which differ by a
+  // pixel for a few widths (1800 wide at margin 14: 503 and 504).
+  const int first_caption_left = Trunc(D(fifth_width * D(textMargin / 10.0)));
+  const int other_caption_left = Trunc(D(D(fifth_width * textMargin) / 10));
+  const int readout_left = Trunc(D(D(sixth_width * digitMargin) / 10));
+  const int width = Trunc(D(w / 2));
+  const int height = Trunc(fifth_height);
+
+  ClockLayout layout{};
+  layout.windowLeft = left;
+  layout.windowTop = top;
+  layout.windowWidth = monitorWidth;
+  layout.windowHeight = monitorHeight;
+  // A divisor of 0 (a missing setting) gives 0 points instead of an infinite size.
+  layout.fontPoints = fontSize == 0 ? 0 : Trunc(D(D(w / fontSize) * 10));
+  const int caption_lefts[3] = {first_caption_left, other_caption_left, other_caption_left};
+  for (int row = 0; row < 3; ++row) {
+    layout.labels[kBeijingCaption + row] = {caption_lefts[row], tops[row], width, height};
+    layout.labels[kBeijingReadout + row] = {readout_left, tops[row], width, height};
+  }
+  return layout;
+}
+
+}  // namespace vantrel
