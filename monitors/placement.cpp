@@ -23,8 +23,7 @@ std::string MissingChoiceMessage(SlotList list) {
   return {};
 }
 
-PlacementResult ComputeOffsets(PlacementRadio radio, ScreenSize primary,
-                               const SlotChoices& slots) {
+PlacementResult ComputeOffsets(PlacementRadio radio, ScreenSize primary, const SlotChoices& slots) {
   using enum SlotList;
   // The lists the placement reads, in the order they are checked.
   struct Needed {

@@ -63,8 +63,7 @@ std::string MissingChoiceMessage(SlotList list);
 // Checks the lists the radio's placement needs in its order and stops at the
 // first without a selection; otherwise computes left and top from the primary
 // monitor's size and the chosen monitors' sizes.
-PlacementResult ComputeOffsets(PlacementRadio radio, ScreenSize primary,
-                               const SlotChoices& slots);
+PlacementResult ComputeOffsets(PlacementRadio radio, ScreenSize primary, const SlotChoices& slots);
 
 // The text of list entry `number`: 显示器2-1920*1080.
 std::string MonitorEntryText(int number, int width, int height);
