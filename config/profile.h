@@ -21,11 +21,13 @@
 // character (lead byte 0x81..0xFE, trail byte 0x40..0xFE) is one unit: its
 // trail byte is never taken for an ASCII letter or a "]".
 //
-// Writing changes only the bytes it must: a value is replaced on its own line
-// and the rest of that line, its line end included, stays; a new key goes
-// after the last non-blank line of its section, so the blank lines that part
-// it from the next section stay after it; a new section goes at the end of the
-// file. Lines the write adds end with CR LF.
+// Writing changes only the bytes it must: a new value replaces everything
+// after the "=" of its key's line, whose key text and line end stay; a new key
+// goes after the last non-blank line of its section (a comment counts), so
+// the blank lines that part the section from the next one stay after it; a
+// new section goes at the end of the file. Lines the write adds end with
+// CR LF. A value is written as it stands: a line break in it would split the
+// line.
 
 #include <string>
 #include <string_view>

@@ -1,0 +1,181 @@
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "config/settings.h"
+
+namespace vantrel {
+namespace {
+
+std::string ReadRaw(const std::wstring& path) {
+  std::string bytes;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    bytes.append(buffer, read);
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+bool WriteRaw(const std::wstring& path, std::string_view bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
+  return CloseHandle(file) && ok;
+}
+
+// Each test gets an empty folder of its own under the temp folder.
+class ConfigFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    ASSERT_GT(length, 0u);
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::wstring(temp, length) + L"vantrel_config_" +
+              std::to_wstring(GetCurrentProcessId()) + L"_" +
+              std::wstring(test->name(), test->name() + std::string_view(test->name()).size());
+    ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+    path_ = folder_ + L"\\config.ini";
+  }
+
+  void TearDown() override {
+    for (const std::wstring& name : FolderContents()) {
+      const std::wstring file = folder_ + L"\\" + name;
+      SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!DeleteFileW(file.c_str())) RemoveDirectoryW(file.c_str());
+    }
+    RemoveDirectoryW(folder_.c_str());
+  }
+
+  std::set<std::wstring> FolderContents() const {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder_ + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") names.insert(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+  }
+
+  std::wstring folder_;
+  std::wstring path_;
+};
+
+const std::set<std::wstring> kOnlyConfig = {L"config.ini"};
+
+TEST_F(ConfigFileTest, MissingFileReadsAsEmpty) {
+  std::string bytes = "stale";
+  EXPECT_TRUE(ReadConfigFile(path_, bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "开播时间"), "");
+}
+
+TEST_F(ConfigFileTest, FirstWriteCreatesTheFile) {
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "开播时间", "2024/5/1/8/30/0"));
+  EXPECT_EQ(ReadRaw(path_), "[配置项]\r\n开播时间=2024/5/1/8/30/0\r\n");
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "开播时间"), "2024/5/1/8/30/0");
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+TEST_F(ConfigFileTest, ReplacesTheValueAndKeepsTheRest) {
+  ASSERT_TRUE(WriteRaw(path_, "; studio 2\n[配置项]\n开播时间 = 2024/5/1/8/30/0\n备注=x\n\n"));
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "开播时间", "2024/5/2/8/30/0"));
+  EXPECT_EQ(ReadRaw(path_), "; studio 2\n[配置项]\n开播时间 =2024/5/2/8/30/0\n备注=x\n\n");
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "90"));
+  EXPECT_EQ(ReadRaw(path_),
+            "; studio 2\n[配置项]\n开播时间 =2024/5/2/8/30/0\n备注=x\n节目时长=90\r\n\n");
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+TEST_F(ConfigFileTest, SaveBuildsTheFileOnDisk) {
+  SaveInputs inputs;
+  inputs.StartTime = "2024/5/1/8/30/0";
+  inputs.ProgrammeMinutes = "90";
+  inputs.MonitorNumber = 1;
+  inputs.OffsetLeft = "-1920";
+  inputs.OffsetTop = "0";
+  inputs.AutoReset = true;
+  inputs.ResetWaitSeconds = "60";
+  inputs.TextMargin = 10;
+  inputs.DigitMargin = 30;
+  inputs.FontSize = 300;
+  for (const ProfileWrite& write : SaveWrites(inputs)) {
+    ASSERT_TRUE(WriteConfigValue(path_, write.section, write.key, write.value));
+  }
+  EXPECT_EQ(ReadRaw(path_),
+            "[配置项]\r\n开播时间=2024/5/1/8/30/0\r\n节目时长=90\r\n"
+            "[显示区域]\r\n显示器=1\r\n左边=-1920\r\n顶边=0\r\n"
+            "文字边距微调=10\r\n数字边距微调=30\r\n字体大小=300\r\n"
+            "[自动化]\r\n自动重置=真\r\n等待时间=60\r\n");
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+TEST_F(ConfigFileTest, ReadOnlyFileIsNotReplaced) {
+  const std::string original = "[配置项]\r\n节目时长=90\r\n";
+  ASSERT_TRUE(WriteRaw(path_, original));
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WriteConfigValue(path_, "配置项", "节目时长", "60"));
+  EXPECT_EQ(ReadRaw(path_), original);
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "90");
+}
+
+TEST_F(ConfigFileTest, FileHeldOpenIsNotReplacedAndNoNewFileStays) {
+  const std::string original = "[配置项]\r\n节目时长=90\r\n";
+  ASSERT_TRUE(WriteRaw(path_, original));
+  // Another program reading the file without allowing it to be deleted or
+  // renamed over: the new file is written, the replacement fails.
+  HANDLE held = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const bool written = WriteConfigValue(path_, "配置项", "节目时长", "60");
+  CloseHandle(held);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadRaw(path_), original);
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+TEST_F(ConfigFileTest, MissingFolderFails) {
+  const std::wstring missing = folder_ + L"\\missing\\config.ini";
+  EXPECT_FALSE(WriteConfigValue(missing, "配置项", "节目时长", "90"));
+  std::string bytes = "stale";
+  EXPECT_TRUE(ReadConfigFile(missing, bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_TRUE(FolderContents().empty());
+}
+
+TEST_F(ConfigFileTest, FolderInPlaceOfTheFileFails) {
+  ASSERT_TRUE(CreateDirectoryW(path_.c_str(), nullptr));
+  EXPECT_FALSE(WriteConfigValue(path_, "配置项", "节目时长", "90"));
+  std::string bytes;
+  EXPECT_FALSE(ReadConfigFile(path_, bytes));
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "");
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+TEST_F(ConfigFileTest, LeftoverNewFileIsReplaced) {
+  ASSERT_TRUE(WriteRaw(path_ + L".new", "half written"));
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "90"));
+  EXPECT_EQ(ReadRaw(path_), "[配置项]\r\n节目时长=90\r\n");
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+}  // namespace
+}  // namespace vantrel
