@@ -1,0 +1,143 @@
+#include "clock/countdown.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "clock/date_time.h"
+#include "config/settings.h"
+
+namespace vantrel {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// More days than 0100-01-01 .. 9999-12-31 holds: a start moved this far has reached the end of the
+// range, which no clock time lies beyond.
+constexpr std::int32_t kDaysInRange = 3615900;
+
+long long FloorDiv(long long a, long long b) {
+  long long q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+std::string FormatSeconds(long long t) {
+  long long h = 0, m = 0, s = 0;
+  SplitSeconds(t, h, m, s);
+  return FormatHms(h, m, s);
+}
+
+// The start plus the programme length on the local wall clock.
+DateTime ProgrammeEnd(DateTime start, const Schedule& schedule, const ZoneConversions& zones) {
+  const std::int64_t length = std::int64_t{60} * TextToInt(schedule.programmeMinutes);
+  return zones.FromUnix(zones.ToUnix(start) + length);
+}
+
+// Whole seconds from now until `end`, negative once it has passed.
+std::int64_t SecondsUntil(DateTime end, DateTime now) {
+  return static_cast<std::int64_t>(SecondsBetween(end, now));
+}
+
+// The automatic reset moves the start one day per supervisor tick for as long as the start tick
+// still finds the start passed and the end plus the wait still lies behind. This finds the day
+// on which that stops at once, so that the start is stored once instead of once per day.
+class RollOver {
+ public:
+  RollOver(DateTime now, DateTime start, std::int64_t wait, const Schedule& schedule,
+           const ZoneConversions& zones)
+      : now_(now), start_(start), wait_(wait), schedule_(schedule), zones_(zones) {}
+
+  DateTime Destination() const {
+    // The zone conversions read DateTime 0 as the current time, so on the day the start passes
+    // through 1899-12-30 00:00 its end jumps ahead of the days around it. Elsewhere a later start
+    // never has an earlier end, and the first resting day is found by halving.
+    const std::int64_t start_seconds = ToLinearSeconds(start_);
+    std::int32_t days = 0;
+    if (start_seconds < 0 && start_seconds % kSecondsPerDay == 0) {
+      const auto zero_day = static_cast<std::int32_t>(-start_seconds / kSecondsPerDay);
+      days = FirstRestingDay(1, zero_day - 1);
+      if (days > zero_day - 1) days = Rests(zero_day) ? zero_day : FirstRestingDay(zero_day + 1);
+    } else {
+      days = FirstRestingDay(1);
+    }
+    return AddDays(start_, days);
+  }
+
+ private:
+  bool Rests(std::int32_t days) const {
+    const DateTime moved = AddDays(start_, days);
+    if (!IsLater(now_, moved)) return true;
+    return SecondsUntil(ProgrammeEnd(moved, schedule_, zones_), now_) + wait_ >= 0;
+  }
+
+  // The first day in first..last on which the reset rests, last + 1 when none does.
+  std::int32_t FirstRestingDay(std::int32_t first, std::int32_t last = kDaysInRange) const {
+    std::int32_t low = first;
+    std::int32_t high = last + 1;
+    while (low < high) {
+      const std::int32_t middle = low + (high - low) / 2;
+      if (Rests(middle)) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return low;
+  }
+
+  DateTime now_;
+  DateTime start_;
+  std::int64_t wait_;
+  const Schedule& schedule_;
+  const ZoneConversions& zones_;
+};
+
+}  // namespace
+
+std::string FormatHms(long long h, long long m, long long s) {
+  return PadTwo(std::to_string(h)) + ":" + PadTwo(std::to_string(m)) + ":" +
+         PadTwo(std::to_string(s));
+}
+
+void SplitSeconds(long long t, long long& h, long long& m, long long& s) {
+  h = FloorDiv(t, 3600);
+  m = FloorDiv(t - 3600 * h, 60);
+  s = t - 3600 * h - 60 * m;
+}
+
+std::string ClockTickText(DateTime now) {
+  const CivilTime civil = DateTimeToCivil(now);
+  return FormatHms(civil.hour, civil.minute, civil.second);
+}
+
+StartTickResult StartTick(DateTime now, const Schedule& schedule) {
+  const DateTime start = ParseDateTime(schedule.startTime);
+  const bool started = IsLater(now, start);
+  const long long since = static_cast<long long>(SecondsBetween(now, start));
+  return {started, std::string(started ? kCountingUpCaption : kCountingDownCaption),
+          FormatSeconds(std::llabs(since))};
+}
+
+EndTickResult EndTick(DateTime now, const Schedule& schedule, const ZoneConversions& zones) {
+  const DateTime end = ProgrammeEnd(ParseDateTime(schedule.startTime), schedule, zones);
+  const std::int64_t remaining = SecondsUntil(end, now);
+  if (remaining < 0) return {FormatSeconds(0), true};
+  return {FormatSeconds(remaining), false};
+}
+
+SupervisorResult SupervisorTick(DateTime now, const Schedule& schedule, bool startedCaption,
+                                const ZoneConversions& zones) {
+  using EndTimer = SupervisorResult::EndTimer;
+  if (!startedCaption) return {EndTimer::Stop, true, std::nullopt};
+  const DateTime start = ParseDateTime(schedule.startTime);
+  const std::int64_t wait = TextToInt(schedule.resetWaitSeconds);
+  if (SecondsUntil(ProgrammeEnd(start, schedule, zones), now) + wait >= 0) {
+    return {EndTimer::Run, false, std::nullopt};
+  }
+  if (!IsFlagOn(schedule.autoReset)) return {EndTimer::Leave, false, std::nullopt};
+  const DateTime moved = RollOver(now, start, wait, schedule, zones).Destination();
+  return {EndTimer::Leave, true, FormatSlashForm(moved)};
+}
+
+}  // namespace vantrel
