@@ -1,0 +1,757 @@
+#include "app/toolkit.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "app/text_win.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"VantrelForm";
+constexpr wchar_t kLabelClass[] = L"VantrelLabel";
+constexpr wchar_t kNameProperty[] = L"VantrelName";
+constexpr int kFirstControlId = 1000;
+// Clock texts are sized relative to the monitor's pixel width, so points are
+// turned into pixels at the classic 96 per inch whatever the display scaling.
+constexpr int kPixelsPerInch = 96;
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// What a transparent label needs to be drawn by its window.
+struct LabelData {
+  std::wstring face;
+  int points = 0;
+  int pixels = 0;
+  int charset = DEFAULT_CHARSET;
+  bool captionFont = false;
+  bool wrap = false;
+  COLORREF colour = 0;
+  HFONT font = nullptr;  // owned; nullptr draws with the window's default font
+
+  void MakeFont(HFONT fallback) {
+    if (font) DeleteObject(font);
+    font = nullptr;
+    if (face.empty() || fallback == nullptr) return;
+    LOGFONTW lf{};
+    lf.lfHeight = pixels > 0 ? -pixels : -MulDiv(points, kPixelsPerInch, 72);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = static_cast<BYTE>(charset);
+    lf.lfQuality = ANTIALIASED_QUALITY;
+    lf.lfPitchAndFamily =
+        static_cast<BYTE>(captionFont ? (FIXED_PITCH | FF_MODERN) : VARIABLE_PITCH);
+    wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    font = CreateFontIndirectW(&lf);
+  }
+  bool Drawable() const { return face.empty() || pixels > 0 || points > 0; }
+};
+
+LabelData* DataOf(HWND label) {
+  return reinterpret_cast<LabelData*>(GetWindowLongPtrW(label, GWLP_USERDATA));
+}
+
+std::wstring WindowText(HWND hwnd) {
+  const int length = GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(hwnd, text.data(), length + 1);
+  text.resize(static_cast<size_t>(std::max(got, 0)));
+  return text;
+}
+
+RECT RectInParent(HWND child) {
+  RECT rc{};
+  GetWindowRect(child, &rc);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+// A transparent label paints nothing itself: the form draws its text over the
+// form's background in one off-screen pass, so overlapping boxes never hide
+// each other's glyphs and a text change never flickers.
+LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(
+                            reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+      break;
+    case WM_NCDESTROY: {
+      LabelData* data = DataOf(hwnd);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      if (data) {
+        if (data->font) DeleteObject(data->font);
+        delete data;
+      }
+      break;
+    }
+    case WM_SETTEXT: {
+      const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
+      if (WindowText(hwnd) == (text ? text : L"")) return TRUE;
+      const LRESULT result = DefWindowProcW(hwnd, msg, wp, lp);
+      if (IsWindowVisible(hwnd)) {
+        RECT rc = RectInParent(hwnd);
+        InvalidateRect(GetParent(hwnd), &rc, FALSE);
+      }
+      return result;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      ValidateRect(hwnd, nullptr);
+      return 0;
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+struct ClassAndStyle {
+  const wchar_t* cls;
+  DWORD style;
+  DWORD exStyle;
+};
+
+ClassAndStyle ClassFor(const ControlSpec& c) {
+  switch (c.kind) {
+    case Kind::Label:
+      return {WC_STATICW, SS_LEFT | SS_NOTIFY, 0};
+    case Kind::TransparentLabel:
+      return {kLabelClass, 0, 0};
+    case Kind::Edit:
+      return {WC_EDITW, ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case Kind::MultiLineEdit:
+      return {WC_EDITW, ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER, 0};
+    case Kind::Button:
+      return {WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case Kind::CheckBox:
+      return {WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP, 0};
+    case Kind::Radio:
+      return {WC_BUTTONW, BS_RADIOBUTTON | WS_TABSTOP, 0};
+    case Kind::ComboBox:
+      return {WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
+    case Kind::GroupBox:
+      return {WC_BUTTONW, BS_GROUPBOX, 0};
+    case Kind::Slider:
+      return {TRACKBAR_CLASSW, TBS_HORZ | TBS_AUTOTICKS | WS_TABSTOP, 0};
+    case Kind::Tab:
+      return {WC_TABCONTROLW, WS_CLIPSIBLINGS | WS_TABSTOP, 0};
+    case Kind::DatePicker:
+      return {DATETIMEPICK_CLASSW, DTS_SHORTDATEFORMAT | WS_TABSTOP, 0};
+    case Kind::Spinner:
+      return {UPDOWN_CLASSW, UDS_ARROWKEYS, 0};
+    case Kind::Divider:
+      return {WC_STATICW, SS_ETCHEDFRAME, 0};
+  }
+  return {WC_STATICW, 0, 0};
+}
+
+// Splits "a|b|c".
+std::vector<std::string> SplitPages(std::string_view text) {
+  std::vector<std::string> pages;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t bar = text.find('|', start);
+    const size_t end = bar == std::string_view::npos ? text.size() : bar;
+    pages.emplace_back(text.substr(start, end - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  return pages;
+}
+
+}  // namespace
+
+void InitializeToolkit() {
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_TAB_CLASSES |
+                                            ICC_UPDOWN_CLASS | ICC_BAR_CLASSES |
+                                            ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+
+  WNDCLASSEXW form{};
+  form.cbSize = sizeof(form);
+  form.lpfnWndProc = &Form::WindowProc;
+  form.hInstance = Instance();
+  form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  form.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
+  form.lpszClassName = kFormClass;
+  RegisterClassExW(&form);
+
+  WNDCLASSEXW label{};
+  label.cbSize = sizeof(label);
+  label.lpfnWndProc = &LabelProc;
+  label.hInstance = Instance();
+  label.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  label.lpszClassName = kLabelClass;
+  RegisterClassExW(&label);
+}
+
+Form::Form(const FormSpec& spec) : spec_(spec), timerIntervals_(spec.timers.size(), 0) {}
+
+Form::~Form() {
+  if (hwnd_) DestroyWindow(hwnd_);
+  if (background_) DeleteObject(background_);
+  if (defaultFont_) DeleteObject(defaultFont_);
+}
+
+bool Form::Create(HWND owner) {
+  if (hwnd_) return true;
+  DWORD style = WS_CLIPSIBLINGS;
+  style |= spec_.border ? (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU) : WS_POPUP;
+  if (!background_) background_ = CreateSolidBrush(spec_.background);
+  if (!defaultFont_) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    defaultFont_ = CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+  int left = spec_.left, top = spec_.top, width = spec_.width, height = spec_.height;
+  if (spec_.border) {
+    // The description gives the client size; the frame comes on top.
+    RECT rc{0, 0, width, height};
+    AdjustWindowRectEx(&rc, style, FALSE, 0);
+    width = rc.right - rc.left;
+    height = rc.bottom - rc.top;
+  }
+  CreateWindowExW(0, kFormClass, Wide(spec_.title).c_str(), style, left, top, width, height,
+                  owner, nullptr, Instance(), this);
+  if (!hwnd_) return false;
+  if (spec_.visible) ShowWindow(hwnd_, SW_SHOW);
+  return true;
+}
+
+void Form::RunModal(HWND owner) {
+  modal_ = true;
+  if (owner) EnableWindow(owner, FALSE);
+  if (Create(owner)) {
+    if (!spec_.visible) ShowWindow(hwnd_, SW_SHOW);
+    MSG msg;
+    while (hwnd_ && IsWindow(hwnd_)) {
+      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+      if (got == 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (got < 0) break;
+      if (!IsDialogMessageW(hwnd_, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+  }
+  if (owner) {
+    EnableWindow(owner, TRUE);
+    SetActiveWindow(owner);
+  }
+  if (hwnd_) DestroyWindow(hwnd_);
+  modal_ = false;
+}
+
+bool Form::IsVisible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+
+void Form::SetVisible(bool visible) {
+  if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
+}
+
+void Form::Move(int left, int top, int width, int height) {
+  if (hwnd_) MoveWindow(hwnd_, left, top, width, height, TRUE);
+}
+
+void Form::Destroy() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+int Form::IndexOf(std::string_view name) const {
+  for (size_t i = 0; i < spec_.controls.size(); ++i) {
+    if (name == spec_.controls[i].name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+HWND Form::Control(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= controls_.size()) return nullptr;
+  return controls_[static_cast<size_t>(index)];
+}
+
+int Form::IndexOfHwnd(HWND control) const {
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i] == control) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string Form::Text(int index) const {
+  HWND control = Control(index);
+  return control ? Gbk(WindowText(control)) : std::string();
+}
+
+void Form::SetText(int index, std::string_view gbk) {
+  HWND control = Control(index);
+  if (!control) return;
+  const Kind kind = spec_.controls[static_cast<size_t>(index)].kind;
+  const bool isEdit = kind == Kind::Edit || kind == Kind::MultiLineEdit;
+  // The edit box's own change notice is held back and raised once, the same
+  // way on every Windows version.
+  HWND saved = settingText_;
+  settingText_ = control;
+  SetWindowTextW(control, Wide(gbk).c_str());
+  settingText_ = saved;
+  if (isEdit) OnEvent(index, Event::TextChanged, 0);
+}
+
+void Form::SetControlVisible(int index, bool visible) {
+  HWND control = Control(index);
+  if (!control) return;
+  wanted_[static_cast<size_t>(index)] = visible;
+  ApplyVisibility(index);
+}
+
+void Form::ApplyVisibility(int index) {
+  HWND control = Control(index);
+  const ControlSpec& c = spec_.controls[static_cast<size_t>(index)];
+  bool onPage = true;
+  if (c.page != kAllPages) {
+    for (size_t t = 0; t < spec_.controls.size(); ++t) {
+      if (spec_.controls[t].kind == Kind::Tab) {
+        onPage = SelectedPage(static_cast<int>(t)) == c.page;
+        break;
+      }
+    }
+  }
+  const bool show = wanted_[static_cast<size_t>(index)] && onPage;
+  if (show == (IsWindowVisible(control) != FALSE)) return;
+  ShowWindow(control, show ? SW_SHOWNA : SW_HIDE);
+  if (c.kind == Kind::TransparentLabel) {
+    RECT rc = RectInParent(control);
+    InvalidateRect(hwnd_, &rc, FALSE);
+  }
+}
+
+void Form::MoveControl(int index, int left, int top, int width, int height) {
+  HWND control = Control(index);
+  if (!control) return;
+  const bool transparent = spec_.controls[static_cast<size_t>(index)].kind == Kind::TransparentLabel;
+  RECT before = RectInParent(control);
+  MoveWindow(control, left, top, std::max(width, 0), std::max(height, 0), !transparent);
+  if (transparent) {
+    RECT after = RectInParent(control);
+    InvalidateRect(hwnd_, &before, FALSE);
+    InvalidateRect(hwnd_, &after, FALSE);
+  }
+}
+
+void Form::SetFontPoints(int index, int points) {
+  HWND control = Control(index);
+  LabelData* data = control ? DataOf(control) : nullptr;
+  if (!data || data->points == points) return;
+  data->points = points;
+  data->MakeFont(defaultFont_);
+  RECT rc = RectInParent(control);
+  InvalidateRect(hwnd_, &rc, FALSE);
+}
+
+bool Form::Checked(int index) const {
+  HWND control = Control(index);
+  return control && SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Form::SetChecked(int index, bool checked) {
+  HWND control = Control(index);
+  if (control) SendMessageW(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Form::AddItem(int index, std::string_view text, int value) {
+  HWND control = Control(index);
+  if (!control) return;
+  const LRESULT item =
+      SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+  if (item >= 0) SendMessageW(control, CB_SETITEMDATA, static_cast<WPARAM>(item), value);
+}
+
+int Form::SelectedItem(int index) const {
+  HWND control = Control(index);
+  if (!control) return -1;
+  const LRESULT item = SendMessageW(control, CB_GETCURSEL, 0, 0);
+  return item == CB_ERR ? -1 : static_cast<int>(item);
+}
+
+void Form::SelectItem(int index, int item) {
+  HWND control = Control(index);
+  if (control) SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+}
+
+int Form::ItemValue(int index, int item) const {
+  HWND control = Control(index);
+  if (!control || item < 0) return 0;
+  const LRESULT value = SendMessageW(control, CB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+  return value == CB_ERR ? 0 : static_cast<int>(value);
+}
+
+std::string Form::ItemText(int index, int item) const {
+  HWND control = Control(index);
+  if (!control || item < 0) return {};
+  const LRESULT length = SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0);
+  if (length == CB_ERR) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(item),
+               reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return Gbk(text);
+}
+
+int Form::ItemCount(int index) const {
+  HWND control = Control(index);
+  if (!control) return 0;
+  const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
+  return count == CB_ERR ? 0 : static_cast<int>(count);
+}
+
+int Form::SliderPosition(int index) const {
+  HWND control = Control(index);
+  return control ? static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0)) : 0;
+}
+
+void Form::SetSliderPosition(int index, int position) {
+  HWND control = Control(index);
+  if (!control) return;
+  const ControlSpec& c = spec_.controls[static_cast<size_t>(index)];
+  SendMessageW(control, TBM_SETPOS, TRUE, std::clamp(position, c.rangeMin, c.rangeMax));
+}
+
+void Form::GetDate(int index, int& year, int& month, int& day) const {
+  SYSTEMTIME st{};
+  HWND control = Control(index);
+  if (control) SendMessageW(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
+  year = st.wYear;
+  month = st.wMonth;
+  day = st.wDay;
+}
+
+void Form::SetDate(int index, int year, int month, int day) {
+  HWND control = Control(index);
+  if (!control) return;
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(std::clamp(year, 1601, 9999));
+  st.wMonth = static_cast<WORD>(std::clamp(month, 1, 12));
+  st.wDay = static_cast<WORD>(std::clamp(day, 1, 31));
+  SendMessageW(control, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
+  OnEvent(index, Event::DateChanged, 0);
+}
+
+int Form::SelectedPage(int index) const {
+  HWND control = Control(index);
+  return control ? static_cast<int>(SendMessageW(control, TCM_GETCURSEL, 0, 0)) : -1;
+}
+
+void Form::SelectPage(int index, int page) {
+  HWND control = Control(index);
+  if (!control) return;
+  SendMessageW(control, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+  ShowPage(index, page);
+}
+
+void Form::ShowPage(int /*tabIndex*/, int /*page*/) {
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    if (spec_.controls[i].page != kAllPages) ApplyVisibility(static_cast<int>(i));
+  }
+}
+
+void Form::SetTimerInterval(int timer, UINT intervalMs) {
+  if (timer < 0 || static_cast<size_t>(timer) >= timerIntervals_.size()) return;
+  UINT& current = timerIntervals_[static_cast<size_t>(timer)];
+  if (current == intervalMs) return;
+  current = intervalMs;
+  if (!hwnd_) return;
+  const UINT_PTR id = static_cast<UINT_PTR>(timer) + 1;
+  if (intervalMs == 0) {
+    KillTimer(hwnd_, id);
+  } else {
+    SetTimer(hwnd_, id, intervalMs, nullptr);
+  }
+}
+
+void Form::CreateControls() {
+  controls_.assign(spec_.controls.size(), nullptr);
+  wanted_.assign(spec_.controls.size(), false);
+  for (size_t i = 0; i < spec_.controls.size(); ++i) {
+    const ControlSpec& c = spec_.controls[i];
+    int left = c.left, top = c.top;
+    if (c.parent != kNoParent) {
+      const ControlSpec& group = spec_.controls[static_cast<size_t>(c.parent)];
+      left += group.left;
+      top += group.top;
+    }
+    const ClassAndStyle cs = ClassFor(c);
+    DWORD style = WS_CHILD | cs.style;
+    if (!c.enabled) style |= WS_DISABLED;
+    int height = c.height;
+    if (c.kind == Kind::ComboBox) height += 200;  // room for the drop-down list
+    LabelData* data = nullptr;
+    if (c.kind == Kind::TransparentLabel) {
+      data = new LabelData;
+      data->face = c.face ? Wide(c.face) : std::wstring();
+      data->points = c.points;
+      data->pixels = c.fontPixels;
+      data->charset = c.charset;
+      data->captionFont = c.captionFont;
+      data->wrap = c.wrap;
+      data->colour = c.colour;
+      data->MakeFont(defaultFont_);
+    }
+    const std::wstring text = c.kind == Kind::Tab ? std::wstring() : Wide(c.text);
+    HWND control = CreateWindowExW(cs.exStyle, cs.cls, text.c_str(), style, left, top, c.width,
+                                   height, hwnd_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
+                                   Instance(), data);
+    if (!control) {
+      delete data;
+      continue;
+    }
+    controls_[i] = control;
+    SetPropW(control, kNameProperty,
+             reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(Wide(c.name).c_str()))));
+    if (c.kind != Kind::TransparentLabel) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont_), FALSE);
+    }
+    switch (c.kind) {
+      case Kind::Slider:
+        SendMessageW(control, TBM_SETRANGEMIN, FALSE, c.rangeMin);
+        SendMessageW(control, TBM_SETRANGEMAX, FALSE, c.rangeMax);
+        SendMessageW(control, TBM_SETPOS, TRUE, c.position);
+        break;
+      case Kind::Spinner:
+        SendMessageW(control, UDM_SETRANGE32, 0, 100);
+        SendMessageW(control, UDM_SETPOS32, 0, 50);
+        break;
+      case Kind::Tab: {
+        int page = 0;
+        for (const std::string& name : SplitPages(c.text)) {
+          std::wstring caption = Wide(name);
+          TCITEMW item{};
+          item.mask = TCIF_TEXT;
+          item.pszText = caption.data();
+          SendMessageW(control, TCM_INSERTITEMW, static_cast<WPARAM>(page++),
+                       reinterpret_cast<LPARAM>(&item));
+        }
+        break;
+      }
+      case Kind::DatePicker:
+        SendMessageW(control, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"yyyy-MM-dd"));
+        break;
+      default:
+        break;
+    }
+    // Frames, group boxes and the tab control lie under everything else.
+    if (c.kind == Kind::Tab || c.kind == Kind::GroupBox || c.kind == Kind::Divider) {
+      SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    wanted_[i] = c.visible;
+  }
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i]) ApplyVisibility(static_cast<int>(i));
+  }
+}
+
+void Form::Paint() {
+  PAINTSTRUCT ps;
+  HDC screen = BeginPaint(hwnd_, &ps);
+  const RECT area = ps.rcPaint;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width > 0 && height > 0) {
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    SetViewportOrgEx(dc, -area.left, -area.top, nullptr);
+    FillRect(dc, &area, background_);
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ oldFont = SelectObject(dc, defaultFont_);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+      HWND control = controls_[i];
+      if (!control || spec_.controls[i].kind != Kind::TransparentLabel) continue;
+      if (!IsWindowVisible(control)) continue;
+      const LabelData* data = DataOf(control);
+      if (!data || !data->Drawable()) continue;
+      RECT box = RectInParent(control);
+      RECT overlap;
+      if (!IntersectRect(&overlap, &box, &area)) continue;
+      SelectObject(dc, data->font ? data->font : defaultFont_);
+      SetTextColor(dc, data->colour);
+      const std::wstring text = WindowText(control);
+      const UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX |
+                          (data->wrap ? DT_WORDBREAK : DT_SINGLELINE);
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+    }
+    SelectObject(dc, oldFont);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    BitBlt(screen, area.left, area.top, width, height, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  EndPaint(hwnd_, &ps);
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    form->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    form->hwnd_ = nullptr;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  // No exception may cross into the system's code.
+  try {
+    return form->HandleMessage(msg, wp, lp);
+  } catch (...) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  if (OnMessage(msg, wp, lp, result)) return result;
+  switch (msg) {
+    case WM_CREATE:
+      CreateControls();
+      OnCreated();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_TIMER: {
+      const size_t timer = static_cast<size_t>(wp) - 1;
+      if (timer < timerIntervals_.size() && timerIntervals_[timer] != 0) {
+        OnTimer(static_cast<int>(timer));
+      }
+      return 0;
+    }
+    case WM_COMMAND: {
+      const int index = IndexOfHwnd(reinterpret_cast<HWND>(lp));
+      if (index < 0) break;
+      const Kind kind = spec_.controls[static_cast<size_t>(index)].kind;
+      const UINT code = HIWORD(wp);
+      if (kind == Kind::Edit || kind == Kind::MultiLineEdit) {
+        if (code == EN_CHANGE && reinterpret_cast<HWND>(lp) != settingText_) {
+          OnEvent(index, Event::TextChanged, 0);
+        }
+      } else if (kind == Kind::ComboBox) {
+        if (code == CBN_SELCHANGE) OnEvent(index, Event::SelectionChanged, SelectedItem(index));
+      } else if (kind == Kind::Label) {
+        if (code == STN_CLICKED) OnEvent(index, Event::MousePressed, 0);
+      } else if (code == BN_CLICKED) {
+        if (kind == Kind::Radio) {
+          for (size_t i = 0; i < controls_.size(); ++i) {
+            if (spec_.controls[i].kind == Kind::Radio) {
+              SetChecked(static_cast<int>(i), static_cast<int>(i) == index);
+            }
+          }
+        }
+        OnEvent(index, Event::Clicked, 0);
+      }
+      return 0;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lp);
+      const int index = IndexOfHwnd(header->hwndFrom);
+      if (index < 0) break;
+      const Kind kind = spec_.controls[static_cast<size_t>(index)].kind;
+      if (kind == Kind::Tab && header->code == TCN_SELCHANGE) {
+        const int page = SelectedPage(index);
+        ShowPage(index, page);
+        OnEvent(index, Event::SelectionChanged, page);
+      } else if (kind == Kind::DatePicker && header->code == DTN_DATETIMECHANGE) {
+        OnEvent(index, Event::DateChanged, 0);
+      } else if (kind == Kind::Spinner && header->code == UDN_DELTAPOS) {
+        const auto* change = reinterpret_cast<const NMUPDOWN*>(lp);
+        if (change->iDelta != 0) {
+          OnEvent(index, Event::SpinnerPressed, change->iDelta > 0 ? 1 : -1);
+        }
+        return 1;  // the spinner's own position never moves
+      }
+      return 0;
+    }
+    case WM_HSCROLL: {
+      const int index = IndexOfHwnd(reinterpret_cast<HWND>(lp));
+      if (index >= 0 && spec_.controls[static_cast<size_t>(index)].kind == Kind::Slider) {
+        OnEvent(index, Event::SliderMoved, SliderPosition(index));
+      }
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      // Labels and check boxes take the window's background.
+      HDC dc = reinterpret_cast<HDC>(wp);
+      SetBkColor(dc, spec_.background);
+      const int index = IndexOfHwnd(reinterpret_cast<HWND>(lp));
+      if (index >= 0 && spec_.controls[static_cast<size_t>(index)].kind == Kind::MultiLineEdit) {
+        break;
+      }
+      return reinterpret_cast<LRESULT>(background_);
+    }
+    case WM_NCHITTEST:
+      if (spec_.draggable) {
+        const LRESULT hit = DefWindowProcW(hwnd_, msg, wp, lp);
+        return hit == HTCLIENT ? HTCAPTION : hit;
+      }
+      break;
+    case WM_CLOSE:
+      if (modal_) {
+        HWND owner = GetWindow(hwnd_, GW_OWNER);
+        if (owner) EnableWindow(owner, TRUE);
+      }
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      for (size_t t = 0; t < timerIntervals_.size(); ++t) KillTimer(hwnd_, t + 1);
+      for (HWND control : controls_) {
+        if (!control) continue;
+        const ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(control, kNameProperty)));
+        if (atom) GlobalDeleteAtom(atom);
+      }
+      OnDestroyed();
+      return 0;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+int ShowMessage(HWND owner, std::string_view text, std::string_view title, UINT flags) {
+  return MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), flags);
+}
+
+void ProcessPendingEvents() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+std::wstring ProgramDirectory() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (got == 0) return L".";
+    if (got < path.size()) {
+      path.resize(got);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,182 @@
+#pragma once
+// The window toolkit: windows and controls built from fixed description
+// tables, timers, message boxes and a few general services.
+//
+// Every control is a real child window whose window text is its current text,
+// so WM_GETTEXT, accessibility tools and test probes read what is shown. Each
+// control also carries its form name as the window property "VantrelName"
+// (a global atom), so a probe can find it by that name.
+
+#include <windows.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::ui {
+
+enum class Kind {
+  Label,             // static text in the window's default font
+  TransparentLabel,  // text only, own face, size, character set and colour
+  Edit,
+  MultiLineEdit,
+  Button,
+  CheckBox,
+  Radio,
+  ComboBox,  // items carry a text and an integer value
+  GroupBox,
+  Slider,      // horizontal
+  Tab,         // pages named by the text, separated by "|"
+  DatePicker,  // date only
+  Spinner,
+  Divider,  // a rectangle outline
+};
+
+inline constexpr int kNoParent = -1;
+inline constexpr int kAllPages = -1;
+
+struct ControlSpec {
+  const char* name;  // form name, GBK
+  Kind kind;
+  int left, top, width, height;
+  const char* text = "";
+  // Transparent labels only: font face (nullptr: the window's default font),
+  // size in points, character set, colour.
+  const char* face = nullptr;
+  int points = 9;
+  int charset = DEFAULT_CHARSET;
+  COLORREF colour = RGB(0, 0, 0);
+  bool visible = true;
+  bool enabled = true;
+  int page = kAllPages;     // tab page the control sits on
+  int parent = kNoParent;   // index of a group box whose client area holds it
+  bool wrap = false;        // transparent label: wrap words over several lines
+  int fontPixels = 0;       // transparent label: character height in pixels instead of points
+  bool captionFont = false; // transparent label: fixed pitch, modern family
+  int rangeMin = 0, rangeMax = 100, position = 0;  // slider
+};
+
+struct TimerSpec {
+  const char* name;
+  UINT intervalMs;  // 0 = stopped
+};
+
+struct FormSpec {
+  const char* title;
+  bool border;
+  COLORREF background;
+  bool visible;
+  int left, top, width, height;
+  std::span<const ControlSpec> controls;
+  std::span<const TimerSpec> timers;
+  bool draggable = false;  // a borderless window moved by dragging its background
+};
+
+enum class Event {
+  Clicked,          // button, check box, radio button
+  TextChanged,      // edit box
+  DateChanged,      // date picker
+  SpinnerPressed,   // arg +1 for up, -1 for down
+  SliderMoved,      // arg the new position
+  SelectionChanged, // combo box, tab control
+  MousePressed,     // left button on a label
+};
+
+// One window built from a FormSpec. Subclasses handle its events.
+class Form {
+ public:
+  explicit Form(const FormSpec& spec);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  // Creates the window non-modal, with an owner (nullptr for none). The
+  // created event runs inside. False when the window could not be made.
+  bool Create(HWND owner);
+  // Creates the window, disables the owner and returns when the window closes.
+  void RunModal(HWND owner);
+
+  HWND Hwnd() const { return hwnd_; }
+  const FormSpec& Spec() const { return spec_; }
+  bool IsVisible() const;
+  void SetVisible(bool visible);
+  void Move(int left, int top, int width, int height);
+  void Destroy();
+
+  int IndexOf(std::string_view name) const;  // -1 when there is none
+  HWND Control(int index) const;
+  std::string Text(int index) const;
+  // Setting an edit box's text raises its text-changed event.
+  void SetText(int index, std::string_view gbk);
+  void SetControlVisible(int index, bool visible);
+  void MoveControl(int index, int left, int top, int width, int height);
+  // Transparent labels: a new size in points (0 or below: drawn at 0 height).
+  void SetFontPoints(int index, int points);
+
+  // Check boxes and radio buttons.
+  bool Checked(int index) const;
+  void SetChecked(int index, bool checked);
+  // Combo boxes.
+  void AddItem(int index, std::string_view text, int value);
+  int SelectedItem(int index) const;  // -1 for none
+  void SelectItem(int index, int item);
+  int ItemValue(int index, int item) const;
+  std::string ItemText(int index, int item) const;
+  int ItemCount(int index) const;
+  // Sliders; setting the position raises no event and clamps to the range.
+  int SliderPosition(int index) const;
+  void SetSliderPosition(int index, int position);
+  // Date pickers: year, month, day. Setting raises the date-changed event.
+  void GetDate(int index, int& year, int& month, int& day) const;
+  void SetDate(int index, int year, int month, int day);
+  // Tab control: the selected page.
+  int SelectedPage(int index) const;
+  void SelectPage(int index, int page);
+
+  // Timers, by their index in the spec. Setting the interval a running timer
+  // already has leaves it running undisturbed.
+  void SetTimerInterval(int timer, UINT intervalMs);
+  UINT TimerInterval(int timer) const { return timerIntervals_[static_cast<size_t>(timer)]; }
+
+ protected:
+  virtual void OnCreated() {}
+  virtual void OnTimer(int /*timer*/) {}
+  virtual void OnEvent(int /*index*/, Event /*event*/, int /*arg*/) {}
+  virtual void OnDestroyed() {}
+  // Messages not handled by the toolkit; return true when handled.
+  virtual bool OnMessage(UINT /*msg*/, WPARAM /*wp*/, LPARAM /*lp*/, LRESULT& /*result*/) {
+    return false;
+  }
+
+ private:
+  friend void InitializeToolkit();
+  static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+  void CreateControls();
+  void Paint();
+  void ShowPage(int tabIndex, int page);
+  int IndexOfHwnd(HWND control) const;
+  void ApplyVisibility(int index);
+
+  const FormSpec& spec_;
+  HWND hwnd_ = nullptr;
+  HBRUSH background_ = nullptr;
+  HFONT defaultFont_ = nullptr;
+  std::vector<HWND> controls_;
+  std::vector<UINT> timerIntervals_;
+  std::vector<bool> wanted_;       // visible flag of each control, whatever page is shown
+  HWND settingText_ = nullptr;     // edit box whose text the program is setting
+  bool modal_ = false;
+};
+
+// The message box: text, title and MB_ flags; returns IDOK, IDCANCEL and so on.
+int ShowMessage(HWND owner, std::string_view text, std::string_view title, UINT flags);
+// Lets pending window messages run, from inside a handler.
+void ProcessPendingEvents();
+// The folder of the executable, without a trailing separator.
+std::wstring ProgramDirectory();
+// Registers the window classes and common controls; call once before any Form.
+void InitializeToolkit();
+
+}  // namespace vantrel::ui

@@ -1,0 +1,36 @@
+#include "clock/clock_window.h"
+
+#include "clock/layout.h"
+
+namespace vantrel {
+
+ClockWindow::ClockWindow() : ui::Form(clock_form::kForm) {}
+
+void ClockWindow::OnCreated() {
+  for (int t = 0; t < clock_form::kTimerCount; ++t) {
+    SetTimerInterval(t, clock_form::kForm.timers[static_cast<size_t>(t)].intervalMs);
+  }
+  if (onCreated) onCreated();
+}
+
+void ClockWindow::OnTimer(int timer) {
+  if (onTick) onTick(static_cast<clock_form::Timer>(timer));
+}
+
+void ClockWindow::OnDestroyed() {
+  // The clock window is the program: closing it ends the message loop.
+  PostQuitMessage(0);
+}
+
+void ClockWindow::ApplyLayout(const ClockLayout& layout) {
+  SetWindowPos(Hwnd(), nullptr, layout.windowLeft, layout.windowTop, layout.windowWidth,
+               layout.windowHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (int i = 0; i < clock_form::kControlCount; ++i) {
+    const LabelPlacement& p = layout.labels[i];
+    SetFontPoints(i, layout.fontPoints);
+    MoveControl(i, p.left, p.top, p.width, p.height);
+  }
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+}  // namespace vantrel

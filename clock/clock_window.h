@@ -1,0 +1,35 @@
+#pragma once
+// The studio display: a borderless black window with three rows, each a
+// caption and a large seven-segment time read-out.
+
+#include <functional>
+#include <string_view>
+
+#include "app/toolkit.h"
+#include "resources/clock_form.h"
+
+namespace vantrel {
+
+struct ClockLayout;
+
+class ClockWindow : public ui::Form {
+ public:
+  ClockWindow();
+
+  // The window-created event runs this; start-up plugs its sequence in here.
+  std::function<void()> onCreated;
+  // Timer ticks, by timer (时钟1 to 时钟4).
+  std::function<void(clock_form::Timer)> onTick;
+
+  void SetLabelText(clock_form::Control control, std::string_view gbk) { SetText(control, gbk); }
+  std::string LabelText(clock_form::Control control) const { return Text(control); }
+  // Moves and sizes the window and its six labels.
+  void ApplyLayout(const ClockLayout& layout);
+
+ protected:
+  void OnCreated() override;
+  void OnTimer(int timer) override;
+  void OnDestroyed() override;
+};
+
+}  // namespace vantrel

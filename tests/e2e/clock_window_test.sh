@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Vantrel.exe starts on the desktop with its black clock window, shows the
+# captions in green and red and ends with exit code 0 when the window closes.
+. "$(dirname "$0")/lib.sh"
+
+make_app_dir ""
+start_app
+sleep 1.5
+
+probe dump Vantrel >"$work/dump.txt"
+head -1 "$work/dump.txt" | grep -q '^window|Vantrel|VantrelForm|' || fail "no top-level window titled Vantrel"
+style=$(head -1 "$work/dump.txt" | sed 's/.*|style=\([0-9a-f]*\).*/\1/')
+(( (0x$style & 0x00C00000) == 0 )) || fail "the clock window has a caption (style $style)"
+(( (0x$style & 0x80000000) != 0 )) || fail "the clock window is not a popup (style $style)"
+pass "borderless window titled Vantrel"
+
+for expected in "标签1|VantrelLabel|北京时间：" "标签2|VantrelLabel|开播正计：" "标签3|VantrelLabel|结束倒计：" \
+                "北京时间|VantrelLabel|" "开播计时|VantrelLabel|" "结束计时|VantrelLabel|"; do
+  grep -qF "control|$expected" "$work/dump.txt" || fail "label $expected missing: $(cat "$work/dump.txt")"
+done
+pass "six labels"
+
+rect=$(window_rect Vantrel)
+IFS=, read -r wx wy ww wh <<<"$rect"
+screenshot "$work/shot.png"
+black=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "0,0,0")
+green=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "0,255,0")
+red=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "255,0,0")
+total=$((ww * wh))
+echo "window $rect: black $black, green $green, red $red of $total pixels"
+(( total > 0 )) || fail "the window has no area"
+(( black * 10 > total * 7 )) || fail "the window is not mostly black"
+(( green > 200 )) || fail "no green text"
+(( red > 100 )) || fail "no red text"
+pass "black window with green and red text"
+
+probe close Vantrel
+wait_app
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
+pass "exit code 0"

@@ -1,0 +1,183 @@
+// A test probe: reads and drives Vantrel's windows from another process, the
+// way an accessibility tool would. Output is UTF-8, one line per window.
+//
+//   probe dump TITLE              the top-level window titled TITLE and its controls
+//   probe close TITLE             posts WM_CLOSE to it
+//   probe click TITLE NAME        clicks the control whose form name is NAME
+//   probe settext TITLE NAME TEXT sets a control's text as typing would
+//   probe wait TITLE SECONDS      waits until such a window exists (exit 1 on time-out)
+//   probe latency TITLE NAME N    N changes of a control's text: delay after the second boundary
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/text_win.h"
+
+namespace {
+
+using vantrel::Utf8;
+
+std::wstring Text(HWND hwnd) {
+  wchar_t buffer[4096] = {};
+  const LRESULT got =
+      SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(std::size(buffer)), reinterpret_cast<LPARAM>(buffer));
+  return std::wstring(buffer, static_cast<size_t>(std::max<LRESULT>(got, 0)));
+}
+
+std::wstring NameOf(HWND hwnd) {
+  const ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(hwnd, L"VantrelName")));
+  if (!atom) return L"";
+  wchar_t buffer[256] = {};
+  const UINT got = GlobalGetAtomNameW(atom, buffer, static_cast<int>(std::size(buffer)));
+  return std::wstring(buffer, got);
+}
+
+struct Search {
+  std::wstring title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindTop(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<Search*>(lp);
+  if (Text(hwnd) == search->title) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindTopLevel(const std::wstring& title) {
+  Search search{title};
+  EnumWindows(&FindTop, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+struct ChildSearch {
+  std::wstring name;
+  HWND found = nullptr;
+  std::vector<HWND> all;
+};
+
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<ChildSearch*>(lp);
+  search->all.push_back(hwnd);
+  if (!search->found && !search->name.empty() && NameOf(hwnd) == search->name) search->found = hwnd;
+  return TRUE;
+}
+
+HWND FindControl(HWND top, const std::wstring& name) {
+  ChildSearch search{name};
+  EnumChildWindows(top, &CollectChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void PrintRect(HWND hwnd, bool child) {
+  RECT rc{};
+  GetWindowRect(hwnd, &rc);
+  if (child) MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&rc), 2);
+  std::printf("|%ld,%ld,%ld,%ld|%d", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+              IsWindowVisible(hwnd) ? 1 : 0);
+}
+
+int Dump(HWND top) {
+  wchar_t cls[128] = {};
+  GetClassNameW(top, cls, static_cast<int>(std::size(cls)));
+  std::printf("window|%s|%s", Utf8(Text(top)).c_str(), Utf8(cls).c_str());
+  PrintRect(top, false);
+  std::printf("|style=%08lx|exstyle=%08lx|enabled=%d\n",
+              static_cast<unsigned long>(GetWindowLongW(top, GWL_STYLE)),
+              static_cast<unsigned long>(GetWindowLongW(top, GWL_EXSTYLE)), IsWindowEnabled(top) ? 1 : 0);
+  ChildSearch search;
+  EnumChildWindows(top, &CollectChild, reinterpret_cast<LPARAM>(&search));
+  for (HWND child : search.all) {
+    GetClassNameW(child, cls, static_cast<int>(std::size(cls)));
+    std::printf("control|%s|%s|%s", Utf8(NameOf(child)).c_str(), Utf8(cls).c_str(),
+                Utf8(Text(child)).c_str());
+    PrintRect(child, true);
+    std::printf("\n");
+  }
+  return 0;
+}
+
+double SecondsIntoSecond() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return st.wMilliseconds / 1000.0;
+}
+
+// How long after the PC clock's second boundary the control's text changes.
+int Latency(HWND control, int samples) {
+  std::vector<double> delays;
+  std::wstring last = Text(control);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(samples + 5) * 1000;
+  while (static_cast<int>(delays.size()) < samples && GetTickCount64() < deadline) {
+    FILETIME before;
+    GetSystemTimePreciseAsFileTime(&before);
+    const std::wstring now = Text(control);
+    if (now != last) {
+      ULARGE_INTEGER t{{before.dwLowDateTime, before.dwHighDateTime}};
+      const double ms = static_cast<double>((t.QuadPart / 10000) % 1000);
+      if (!last.empty()) delays.push_back(ms);
+      last = now;
+    }
+    Sleep(1);
+  }
+  std::sort(delays.begin(), delays.end());
+  if (delays.empty()) return 1;
+  const auto at = [&](double q) { return delays[std::min(delays.size() - 1, static_cast<size_t>(q * delays.size()))]; };
+  std::printf("samples=%zu median_ms=%.0f p99_ms=%.0f max_ms=%.0f\n", delays.size(), at(0.5), at(0.99),
+              delays.back());
+  (void)SecondsIntoSecond;
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: probe dump|close|click|settext|wait|latency TITLE ...\n");
+    return 2;
+  }
+  const std::wstring command = argv[1];
+  const std::wstring title = argv[2];
+  if (command == L"wait") {
+    const double seconds = argc > 3 ? _wtof(argv[3]) : 10.0;
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    while (!FindTopLevel(title)) {
+      if (GetTickCount64() > deadline) return 1;
+      Sleep(50);
+    }
+    return 0;
+  }
+  HWND top = FindTopLevel(title);
+  if (!top) {
+    std::fprintf(stderr, "no window titled %s\n", Utf8(title).c_str());
+    return 1;
+  }
+  if (command == L"dump") return Dump(top);
+  if (command == L"close") return PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (argc < 4) return 2;
+  HWND control = FindControl(top, argv[3]);
+  if (!control) {
+    std::fprintf(stderr, "no control named %s\n", Utf8(argv[3]).c_str());
+    return 1;
+  }
+  if (command == L"click") {
+    // Posted, so that a message box the click opens does not block the probe.
+    PostMessageW(control, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (command == L"settext" && argc > 4) {
+    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+    // An edit box tells its window about the change as typing would.
+    SendMessageW(GetParent(control), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(control), EN_CHANGE), reinterpret_cast<LPARAM>(control));
+    return 0;
+  }
+  if (command == L"latency") return Latency(control, argc > 4 ? _wtoi(argv[4]) : 30);
+  return 2;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Starts the clock under Wine: on the current X display when there is one;
+# otherwise on a virtual 1920 x 1080 display, saving a screenshot after a few
+# seconds and stopping again.
+set -euo pipefail
+build=$(cd "${1:-build/win32}" && pwd)
+run=$build/run
+prefix=$build/wineprefix-run
+mkdir -p "$run"
+cp "$build/Vantrel.exe" "$build/digifaw.ttf" "$run/"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+
+first_run() {
+  if [ ! -f "$prefix/system.reg" ]; then
+    echo "Preparing the Wine prefix $prefix ..."
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+  bash "$(dirname "$0")/../tests/support/install-font.sh" "$prefix" "$run/digifaw.ttf"
+}
+
+if [ -n "${DISPLAY:-}" ]; then
+  first_run
+  echo "Starting the clock from $run (Alt+Q quits, Alt+S shows the settings)."
+  cd "$run" && exec wine Vantrel.exe
+fi
+
+display=""
+for n in $(seq 140 180); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+Xvfb :$display -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=:$display
+for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
+first_run
+echo "No display: running the clock on a virtual one (:$display)."
+(cd "$run" && exec wine Vantrel.exe) &
+sleep 6
+shot=$build/screenshot.png
+xwd -root -silent | convert xwd:- "$shot"
+echo "Screenshot saved to $shot"
