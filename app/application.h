@@ -1,10 +1,17 @@
 #pragma once
-// The program's process-wide state and its life: the clock window, the
-// settings record, the monitor list, and the message loop.
+// The program's process-wide state and its life: the settings record, the
+// clock window and what drives it, and the message loop.
+
+#include <string>
 
 #include "clock/clock_window.h"
+#include "clock/countdown.h"
+#include "config/settings.h"
 
 namespace vantrel {
+
+// config.ini beside the executable.
+std::wstring ConfigPath();
 
 class Application {
  public:
@@ -17,11 +24,22 @@ class Application {
   void Run();
 
   ClockWindow& Clock() { return clock_; }
+  Settings& CurrentSettings() { return settings_; }
+
+  // Reads config.ini into the settings and lays the clock out from them.
+  void LoadSettings();
+  // Moves the start one calendar day later at the same time of day, saves it
+  // and tells the settings window. False when config.ini could not be written.
+  bool AdvanceStartByOneDay();
 
  private:
   void OnClockCreated();
   void OnClockTick(clock_form::Timer timer);
+  // A new start: kept, announced, saved; the end read-out restarts at zero.
+  bool ApplyNewStart(std::string startTime);
+  Schedule CurrentSchedule() const;
 
+  Settings settings_;
   ClockWindow clock_;
 };
 

@@ -472,6 +472,18 @@ void Form::SetTimerInterval(int timer, UINT intervalMs) {
   }
 }
 
+void Form::AlignTimer(size_t timer) {
+  const UINT interval = timerIntervals_[timer];
+  if (interval == 0 || 1000 % interval != 0) return;
+  // Fire a little after the next boundary, so the clock has surely turned.
+  constexpr ULONGLONG kLead = 3;
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  const ULONGLONG ms = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000;
+  const ULONGLONG delay = interval - (ms % interval) + kLead;
+  SetTimer(hwnd_, timer + 1, static_cast<UINT>(delay), nullptr);
+}
+
 void Form::CreateControls() {
   controls_.assign(spec_.controls.size(), nullptr);
   wanted_.assign(spec_.controls.size(), false);
@@ -632,6 +644,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       const size_t timer = static_cast<size_t>(wp) - 1;
       if (timer < timerIntervals_.size() && timerIntervals_[timer] != 0) {
         OnTimer(static_cast<int>(timer));
+        if (hwnd_ && aligned_) AlignTimer(timer);
       }
       return 0;
     }

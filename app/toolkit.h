@@ -138,6 +138,10 @@ class Form {
   // already has leaves it running undisturbed.
   void SetTimerInterval(int timer, UINT intervalMs);
   UINT TimerInterval(int timer) const { return timerIntervals_[static_cast<size_t>(timer)]; }
+  // Keeps timers whose interval divides a second ticking just after the wall
+  // clock's matching boundaries (a 100 ms timer just after each tenth of a
+  // second), so that a read-out changes right after the second changes.
+  void AlignTimersToWallClock(bool on) { aligned_ = on; }
 
  protected:
   virtual void OnCreated() {}
@@ -158,6 +162,7 @@ class Form {
   void ShowPage(int tabIndex, int page);
   int IndexOfHwnd(HWND control) const;
   void ApplyVisibility(int index);
+  void AlignTimer(size_t timer);
 
   const FormSpec& spec_;
   HWND hwnd_ = nullptr;
@@ -168,6 +173,7 @@ class Form {
   std::vector<bool> wanted_;       // visible flag of each control, whatever page is shown
   HWND settingText_ = nullptr;     // edit box whose text the program is setting
   bool modal_ = false;
+  bool aligned_ = false;
 };
 
 // The message box: text, title and MB_ flags; returns IDOK, IDCANCEL and so on.

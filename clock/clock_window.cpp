@@ -1,6 +1,7 @@
 #include "clock/clock_window.h"
 
 #include "clock/layout.h"
+#include "monitors/monitor_enum.h"
 
 namespace vantrel {
 
@@ -20,6 +21,13 @@ void ClockWindow::OnTimer(int timer) {
 void ClockWindow::OnDestroyed() {
   // The clock window is the program: closing it ends the message loop.
   PostQuitMessage(0);
+}
+
+void ClockWindow::LayOut(int monitorNumber, int left, int top, int textMargin, int digitMargin,
+                         int fontSize) {
+  const MonitorMode mode = QueryMonitorMode(monitorNumber > 0 ? monitorNumber - 1 : -1);
+  ApplyLayout(ComputeClockLayout(mode.width, mode.height, left, top, textMargin, digitMargin,
+                                 fontSize));
 }
 
 void ClockWindow::ApplyLayout(const ClockLayout& layout) {

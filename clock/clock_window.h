@@ -25,6 +25,9 @@ class ClockWindow : public ui::Form {
   std::string LabelText(clock_form::Control control) const { return Text(control); }
   // Moves and sizes the window and its six labels.
   void ApplyLayout(const ClockLayout& layout);
+  // Sizes the window to monitor `monitorNumber` (1 = the first), puts it at
+  // left, top and places and scales the labels from the display settings.
+  void LayOut(int monitorNumber, int left, int top, int textMargin, int digitMargin, int fontSize);
 
  protected:
   void OnCreated() override;

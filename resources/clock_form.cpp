@@ -1,5 +1,7 @@
 #include "resources/clock_form.h"
 
+#include "clock/countdown.h"
+
 namespace vantrel::clock_form {
 
 namespace {
@@ -30,7 +32,7 @@ constexpr ui::ControlSpec Readout(const char* name, int left, int top, COLORREF 
 
 const ui::ControlSpec kControls[] = {
     Caption("标签1", 80, 24, "北京时间：", kGreen),
-    Caption("标签2", 72, 104, kCaptionCountingUp, kRed),
+    Caption("标签2", 72, 104, kCountingUpCaption.data(), kRed),
     Caption("标签3", 64, 208, "结束倒计：", kGreen),
     Readout("北京时间", 360, 32, kGreen),
     Readout("开播计时", 408, 112, kRed),

@@ -11,8 +11,4 @@ enum Timer : int { 时钟1, 时钟2, 时钟3, 时钟4, kTimerCount };
 
 extern const ui::FormSpec kForm;
 
-// Texts the countdown writes into the row-2 caption.
-inline constexpr char kCaptionCountingUp[] = "开播正计：";
-inline constexpr char kCaptionCountingDown[] = "开播倒计：";
-
 }  // namespace vantrel::clock_form

@@ -3,7 +3,11 @@
 # captions in green and red and ends with exit code 0 when the window closes.
 . "$(dirname "$0")/lib.sh"
 
-make_app_dir ""
+make_app_dir "[显示区域]
+显示器=1
+文字边距微调=10
+数字边距微调=30
+字体大小=300"
 start_app
 sleep 1.5
 

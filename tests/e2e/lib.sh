@@ -63,12 +63,10 @@ window_rect() { probe dump "$1" | head -1 | cut -d'|' -f4; }
 screenshot() { xwd -root -silent | convert xwd:- "$1"; }
 
 # Number of pixels in the region WxH+X+Y of image $1 whose colour is near $3
-# (an "r,g,b" triple; each channel within 60).
+# (an "r,g,b" triple, within a fuzz of 20 %). The target colour must not be white.
 count_colour() {
   local image=$1 region=$2 rgb=$3
-  convert "$image" -crop "$region" +repage -depth 8 txt:- | awk -F'[(),]' -v want="$rgb" '
-    BEGIN { split(want, w, ",") }
-    NR > 1 { r=$3+0; g=$4+0; b=$5+0;
-      if (r>=w[1]-60 && r<=w[1]+60 && g>=w[2]-60 && g<=w[2]+60 && b>=w[3]-60 && b<=w[3]+60) n++ }
-    END { print n+0 }'
+  convert "$image" -crop "$region" +repage -alpha off -fuzz 20% \
+    -fill white -opaque "rgb($rgb)" -fill black +opaque white \
+    -format '%[fx:mean] %w %h' info: | awk '{ printf "%d\n", $1 * $2 * $3 + 0.5 }'
 }

@@ -1,0 +1,119 @@
+#include "app/single_instance.h"
+
+#include <tlhelp32.h>
+
+#include <string>
+
+#include "app/toolkit.h"
+
+// The process walk uses the ANSI record and functions, whatever UNICODE says.
+#undef PROCESSENTRY32
+#undef Process32First
+#undef Process32Next
+
+namespace vantrel {
+namespace {
+
+static_assert(sizeof(PROCESSENTRY32) == (sizeof(void*) == 4 ? 296 : 304));
+
+constexpr DWORD kWindowSearchMs = 100;
+
+// The file name of this process's executable, without the folder.
+std::wstring OwnExeName() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (got == 0) return L"";
+    if (got < path.size()) {
+      path.resize(got);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// szExeFile is in the ANSI code page.
+bool SameFileName(const char* ansi, std::wstring_view name) {
+  wchar_t wide[MAX_PATH] = {};
+  const int length = MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, MAX_PATH);
+  if (length <= 0) return false;
+  return CompareStringOrdinal(wide, length - 1, name.data(), static_cast<int>(name.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+// The id of the first process in the snapshot running `exeName`, or 0.
+DWORD FindProcess(std::wstring_view exeName) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  DWORD found = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more;
+       more = Process32Next(snapshot, &entry)) {
+    if (SameFileName(entry.szExeFile, exeName)) {
+      found = entry.th32ProcessID;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+}  // namespace
+
+bool ClaimInstanceMarker(std::string_view markerName) {
+  const std::string name(markerName);
+  // Creating the event and learning whether it already existed is one call,
+  // so two copies starting together cannot both miss each other.
+  HANDLE marker = CreateEventA(nullptr, FALSE, FALSE, name.c_str());
+  if (!marker) return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(marker);
+    return false;
+  }
+  // The handle stays open until the process ends: it is what marks this copy.
+  return true;
+}
+
+void SingleInstanceGuard(std::string_view markerName, std::string_view noticeText,
+                         UINT noticeStyle) {
+  if (ClaimInstanceMarker(markerName)) return;
+  ui::ShowMessage(nullptr, noticeText, "友情提醒:", noticeStyle);
+  if (HWND running = FindRunningInstanceWindow()) BringWindowForward(running);
+  ExitProcess(0);
+}
+
+HWND FindRunningInstanceWindow(std::wstring_view exeName) {
+  const DWORD processId = FindProcess(exeName);
+  if (processId == 0) return nullptr;
+
+  const DWORD start = GetTickCount();
+  HWND window = nullptr;
+  for (;;) {
+    if (GetTickCount() - start >= kWindowSearchMs) return nullptr;
+    window = FindWindowExA(nullptr, window, nullptr, nullptr);
+    if (!window) return nullptr;
+    if (!IsWindowVisible(window)) continue;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId && !GetParent(window)) return window;
+    ui::ProcessPendingEvents();
+  }
+}
+
+HWND FindRunningInstanceWindow() { return FindRunningInstanceWindow(OwnExeName()); }
+
+void BringWindowForward(HWND window) {
+  if (!IsWindowVisible(window)) {
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+  }
+  if (IsIconic(window)) OpenIcon(window);
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  AttachThreadInput(thread, GetCurrentThreadId(), TRUE);
+  SetActiveWindow(window);
+  AttachThreadInput(thread, GetCurrentThreadId(), FALSE);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# With a config.ini for monitor 1, the clock covers the 1920 x 1080 screen,
+# its labels sit where the layout puts them, and the read-outs count: the
+# start caption turns from counting down to counting up when the start passes.
+. "$(dirname "$0")/lib.sh"
+
+# A start 4 seconds ahead, a one-minute programme.
+start=$(date -d '+4 seconds' '+%Y/%-m/%-d/%-H/%-M/%-S')
+make_app_dir "[配置项]
+开播时间=$start
+节目时长=1
+[显示区域]
+显示器=1
+左边=0
+顶边=0
+文字边距微调=10
+数字边距微调=30
+字体大小=300
+[自动化]
+自动重置=假
+等待时间=0"
+start_app
+sleep 0.5
+
+[ "$(window_rect Vantrel)" = "0,0,1920,1080" ] || fail "window at $(window_rect Vantrel)"
+pass "window 1920 x 1080 at 0, 0"
+for expected in "标签1 384,216,960,216" "标签2 384,432,960,216" "标签3 384,648,960,216" \
+                "北京时间 960,216,960,216" "开播计时 960,432,960,216" "结束计时 960,648,960,216"; do
+  set -- $expected
+  [ "$(control_rect Vantrel "$1")" = "$2" ] || fail "$1 at $(control_rect Vantrel "$1"), expected $2"
+done
+pass "labels at their layout places"
+
+[ "$(control_text Vantrel 标签2)" = "开播倒计：" ] || fail "caption before the start: $(control_text Vantrel 标签2)"
+before=$(control_text Vantrel 开播计时)
+[[ "$before" =~ ^00:00:0[0-4]$ ]] || fail "start read-out before the start: $before"
+pass "before the start: 开播倒计： $before"
+
+now1=$(control_text Vantrel 北京时间)
+sleep 6
+now2=$(control_text Vantrel 北京时间)
+[ "$now1" != "$now2" ] || fail "the current time does not move ($now1)"
+[ "$now2" = "$(date '+%H:%M:%S')" ] || [ "$now2" = "$(date -d '-1 second' '+%H:%M:%S')" ] \
+  || fail "current time $now2 is not the PC clock's $(date '+%H:%M:%S')"
+pass "current time counts: $now1 -> $now2"
+
+[ "$(control_text Vantrel 标签2)" = "开播正计：" ] || fail "caption after the start: $(control_text Vantrel 标签2)"
+after=$(control_text Vantrel 开播计时)
+[[ "$after" =~ ^00:00:0[1-6]$ ]] || fail "start read-out after the start: $after"
+end=$(control_text Vantrel 结束计时)
+[[ "$end" =~ ^00:00:5[3-9]$ ]] || fail "end read-out: $end"
+pass "after the start: 开播正计： $after, end in $end"
+
+screenshot "$work/shot.png"
+green=$(count_colour "$work/shot.png" "960x216+960+216" "0,255,0")
+red=$(count_colour "$work/shot.png" "960x216+960+432" "255,0,0")
+(( green > 2000 && red > 2000 )) || fail "read-outs not drawn (green $green, red $red)"
+pass "read-outs drawn"

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Without config.ini the program starts, lays the clock out with zero size
+# (no monitor chosen) and keeps running without writing anything.
+. "$(dirname "$0")/lib.sh"
+
+make_app_dir ""
+start_app
+sleep 2
+kill -0 "$app_pid" || fail "the program ended"
+[ "$(window_rect Vantrel)" = "0,0,0,0" ] || fail "window at $(window_rect Vantrel)"
+for name in 标签1 标签2 标签3 北京时间 开播计时 结束计时; do
+  [ "$(control_rect Vantrel "$name")" = "0,0,0,0" ] || fail "$name at $(control_rect Vantrel "$name")"
+done
+pass "zero-size layout"
+[ ! -e "$work/config.ini" ] || fail "config.ini was written"
+pass "nothing written"
