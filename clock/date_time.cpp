@@ -1,7 +1,6 @@
 #include "clock/date_time.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -12,25 +11,70 @@ namespace vantrel {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-// 1899-12-30 lies this many days before 1970-01-01, the origin of std::chrono's day count.
-constexpr int kDaysBefore1970 = 25569;
-constexpr std::int64_t kFirstDay = -657434;  // 0100-01-01
-constexpr std::int64_t kLastDay = 2958465;   // 9999-12-31
-constexpr std::int64_t kFirstSecond = kFirstDay * kSecondsPerDay;
-constexpr std::int64_t kLastSecond = kLastDay * kSecondsPerDay + kSecondsPerDay - 1;
 
 constexpr int kFirstYear = 100;
 constexpr int kLastYear = 9999;
 
+constexpr bool IsLeapYear(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+constexpr int DaysInMonth(int year, int month) {
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days from 0001-01-01 to the first of January of `year` (year >= 1).
+constexpr std::int64_t DaysBeforeYear(int year) {
+  const std::int64_t y = year - 1;
+  return 365 * y + y / 4 - y / 100 + y / 400;
+}
+
+// Days from 0001-01-01 to a valid date.
+constexpr std::int64_t Ordinal(int year, int month, int day) {
+  std::int64_t days = DaysBeforeYear(year) + day - 1;
+  for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
+  return days;
+}
+
+constexpr std::int64_t kOrdinalOfDayZero = Ordinal(1899, 12, 30);
+constexpr std::int64_t kFirstDay = Ordinal(kFirstYear, 1, 1) - kOrdinalOfDayZero;
+constexpr std::int64_t kLastDay = Ordinal(kLastYear, 12, 31) - kOrdinalOfDayZero;
+static_assert(kFirstDay == -657434 && kLastDay == 2958465);
+constexpr std::int64_t kFirstSecond = kFirstDay * kSecondsPerDay;
+constexpr std::int64_t kLastSecond = kLastDay * kSecondsPerDay + kSecondsPerDay - 1;
+
+struct CivilDate {
+  int year, month, day;
+};
+
+// The date of a day number (0 = 1899-12-30) within the range.
+CivilDate DateOfDay(std::int64_t day_number) {
+  // Days from 0001-01-01, split into 400-, 100-, 4- and 1-year cycles. The last year of the
+  // 100- and 1-year cycles is one day longer, so a day at the end of such a cycle stays in it.
+  std::int64_t days = day_number + kOrdinalOfDayZero;
+  const std::int64_t cycles400 = days / 146097;
+  days %= 146097;
+  const std::int64_t cycles100 = std::min<std::int64_t>(days / 36524, 3);
+  days -= cycles100 * 36524;
+  const std::int64_t cycles4 = days / 1461;
+  days %= 1461;
+  const std::int64_t years = std::min<std::int64_t>(days / 365, 3);
+  days -= years * 365;
+  CivilDate date;
+  date.year = static_cast<int>(400 * cycles400 + 100 * cycles100 + 4 * cycles4 + years + 1);
+  date.month = 1;
+  while (days >= DaysInMonth(date.year, date.month)) days -= DaysInMonth(date.year, date.month++);
+  date.day = static_cast<int>(days) + 1;
+  return date;
+}
+
 // Day number (0 = 1899-12-30) of a calendar date, or nothing when the date does not exist.
 std::optional<std::int64_t> DayNumber(int year, int month, int day) {
-  using namespace std::chrono;
-  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-  const year_month_day date{std::chrono::year{year},
-                            std::chrono::month{static_cast<unsigned>(month)},
-                            std::chrono::day{static_cast<unsigned>(day)}};
-  if (!date.ok()) return std::nullopt;
-  return sys_days{date}.time_since_epoch().count() + kDaysBefore1970;
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+    return std::nullopt;
+  }
+  return Ordinal(year, month, day) - kOrdinalOfDayZero;
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -138,19 +182,12 @@ bool CivilToDateTime(const CivilTime& civil, DateTime& out) {
 }
 
 CivilTime DateTimeToCivil(DateTime value) {
-  using namespace std::chrono;
   const std::int64_t seconds = ToLinearSeconds(value);
   const std::int64_t day = FloorDiv(seconds, kSecondsPerDay);
   const int time_of_day = static_cast<int>(seconds - day * kSecondsPerDay);
-  const year_month_day date{sys_days{days{static_cast<int>(day - kDaysBefore1970)}}};
-  CivilTime civil;
-  civil.year = static_cast<int>(date.year());
-  civil.month = static_cast<int>(static_cast<unsigned>(date.month()));
-  civil.day = static_cast<int>(static_cast<unsigned>(date.day()));
-  civil.hour = time_of_day / 3600;
-  civil.minute = time_of_day / 60 % 60;
-  civil.second = time_of_day % 60;
-  return civil;
+  const CivilDate date = DateOfDay(day);
+  return {date.year,       date.month, date.day, time_of_day / 3600, time_of_day / 60 % 60,
+          time_of_day % 60};
 }
 
 // Text that none of the forms matches, or that names no date in range, gives the empty value 0.

@@ -6,8 +6,8 @@
 namespace vantrel {
 namespace {
 
-// Rounds to double. The 32-bit build computes on the x87 stack, whose wider intermediates would
-// otherwise move some figures by a pixel; each step here is meant to round to double at once.
+// Rounds to double. Each step of the layout rounds to double at once; x87 code, which keeps wider
+// intermediates, would otherwise move some figures by a pixel (1650 wide, margin 7).
 double D(double value) {
   volatile double stored = value;
   return stored;
