@@ -50,8 +50,8 @@ struct CivilDate {
 
 // The date of a day number (0 = 1899-12-30) within the range.
 CivilDate DateOfDay(std::int64_t day_number) {
-  // Days from 0001-01-01, split into 400-, 100-, 4- and 1-year cycles. The last year of the
-  // 100- and 1-year cycles is one day longer, so a day at the end of such a cycle stays in it.
+  // Days from 0001-01-01, split into 400-, 100-, 4- and 1-year spans. The last century of 400
+  // years and the last year of four are a day longer than the others, hence the caps at 3.
   std::int64_t days = day_number + kOrdinalOfDayZero;
   const std::int64_t cycles400 = days / 146097;
   days %= 146097;
