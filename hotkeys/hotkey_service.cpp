@@ -1,0 +1,129 @@
+#include "hotkeys/hotkey_service.h"
+
+#include <cstring>
+
+namespace vantrel {
+namespace {
+
+HotkeyAllocator allocator = &LocalAlloc;
+
+HotkeyTable* TableOf(HWND window) {
+  return static_cast<HotkeyTable*>(GetPropA(window, kHotkeyTableProperty));
+}
+
+void InstallProc(HWND window, WNDPROC proc) {
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+}
+
+// Gives the window its own procedure back and drops the table and its entries.
+void RemoveTable(HWND window, HotkeyTable* table) {
+  if (table->previousProc) InstallProc(window, table->previousProc);
+  if (table->entries) LocalFree(table->entries);
+  LocalFree(table);
+  RemovePropA(window, kHotkeyTableProperty);
+}
+
+}  // namespace
+
+void SetHotkeyAllocator(HotkeyAllocator replacement) {
+  allocator = replacement ? replacement : &LocalAlloc;
+}
+
+bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAction action,
+                          int id) {
+  if (id == 0) return false;
+  UnregisterGlobalHotkey(window, id);
+  if (!RegisterHotKey(window, id, modifiers, virtualKey)) return false;
+
+  // From here on every failure takes the new system registration back, so
+  // that the system and the table agree.
+  HotkeyTable* table = TableOf(window);
+  if (!table) {
+    table = static_cast<HotkeyTable*>(allocator(LPTR, sizeof(HotkeyTable)));
+    if (!table) {
+      UnregisterHotKey(window, id);
+      return false;
+    }
+    if (!SetPropA(window, kHotkeyTableProperty, table)) {
+      LocalFree(table);
+      UnregisterHotKey(window, id);
+      return false;
+    }
+  }
+
+  if (!table->previousProc) {
+    SetLastError(0);
+    const LONG_PTR previous =
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HotkeyWindowProc));
+    if (previous == 0 && GetLastError() != 0) {
+      if (table->count == 0) RemoveTable(window, table);
+      UnregisterHotKey(window, id);
+      return false;
+    }
+    table->previousProc = reinterpret_cast<WNDPROC>(previous);
+  }
+
+  const size_t count = static_cast<size_t>(table->count);
+  auto* entries = static_cast<HotkeyEntry*>(allocator(LPTR, (count + 1) * sizeof(HotkeyEntry)));
+  if (!entries) {
+    // A table without entries would keep the window subclassed for good.
+    if (table->count == 0) RemoveTable(window, table);
+    UnregisterHotKey(window, id);
+    return false;
+  }
+  if (table->entries) {
+    std::memcpy(entries, table->entries, count * sizeof(HotkeyEntry));
+    LocalFree(table->entries);
+  }
+  entries[count] = HotkeyEntry{window, id, action};
+  table->entries = entries;
+  table->count += 1;
+  return true;
+}
+
+bool UnregisterGlobalHotkey(HWND window, int id) {
+  if (id == 0) return false;
+  HotkeyTable* table = TableOf(window);
+  if (!table || !table->entries) return false;
+
+  int found = -1;
+  for (int i = 0; i < table->count; ++i) {
+    if (table->entries[i].id == id) {
+      found = i;
+      break;
+    }
+  }
+  if (found < 0) return false;
+
+  const bool result = UnregisterHotKey(window, id) != FALSE;
+  if (table->count == 1) {
+    RemoveTable(window, table);
+    return result;
+  }
+  const size_t later = static_cast<size_t>(table->count - found - 1);
+  std::memmove(&table->entries[found], &table->entries[found + 1], later * sizeof(HotkeyEntry));
+  std::memset(&table->entries[table->count - 1], 0, sizeof(HotkeyEntry));
+  table->count -= 1;
+  return result;
+}
+
+LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const HotkeyTable* table = TableOf(window);
+  // Only reachable through a procedure chain that outlived the table.
+  if (!table) return DefWindowProcA(window, message, wParam, lParam);
+
+  if (message == WM_HOTKEY) {
+    const int id = static_cast<int>(wParam);
+    for (int i = 0; i < table->count; ++i) {
+      if (table->entries[i].id != id) continue;
+      // The action may register or unregister hotkeys, or destroy the window:
+      // take a copy and touch the table no more.
+      const HotkeyAction action = table->entries[i].action;
+      if (action.run) action.run(action.context);
+      return 0;
+    }
+  }
+  return CallWindowProcA(table->previousProc, window, message, wParam, lParam);
+}
+
+}  // namespace vantrel

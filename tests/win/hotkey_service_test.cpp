@@ -1,0 +1,344 @@
+// The global hotkey service on real windows: the table behind "HOTKEYLIST",
+// subclassing while the table exists, and WM_HOTKEY reaching the actions.
+
+#include "hotkeys/hotkey_service.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+// Combinations nobody else on the test desktop uses.
+constexpr UINT kMods = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
+constexpr UINT kKeyA = VK_F7;
+constexpr UINT kKeyB = VK_F8;
+constexpr UINT kKeyC = VK_F9;
+constexpr UINT kKeyD = VK_F10;
+
+// What the window's own procedure saw.
+struct Seen {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Seen> ownProcSaw;
+
+constexpr UINT kProbeMessage = WM_APP + 7;
+
+LRESULT CALLBACK OwnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_HOTKEY || msg == kProbeMessage) {
+    ownProcSaw.push_back({msg, wp, lp});
+    // A result the service must hand back unchanged.
+    return static_cast<LRESULT>(wp + 1000);
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+const wchar_t kClass[] = L"VantrelHotkeyTestWindow";
+
+HWND MakeWindow() {
+  return CreateWindowExW(0, kClass, L"hotkey test", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+// Actions write their tag into a shared log.
+std::vector<int> ran;
+void Record(void* tag) { ran.push_back(*static_cast<const int*>(tag)); }
+const int kTags[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+HotkeyAction Tagged(int tag) { return HotkeyAction{&Record, const_cast<int*>(&kTags[tag])}; }
+
+// Allocation that fails once `allowed` allocations have been made.
+int allowed = 0;
+HLOCAL WINAPI RationedAlloc(UINT flags, SIZE_T bytes) {
+  if (allowed <= 0) return nullptr;
+  --allowed;
+  return LocalAlloc(flags, bytes);
+}
+
+class HotkeyServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &OwnProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClass;
+    RegisterClassExW(&wc);
+  }
+
+  void SetUp() override {
+    ownProcSaw.clear();
+    ran.clear();
+    window = MakeWindow();
+    ASSERT_NE(window, nullptr);
+    originalProc = GetWindowLongPtrW(window, GWLP_WNDPROC);
+  }
+
+  void TearDown() override {
+    SetHotkeyAllocator(nullptr);
+    for (int id = 1; id <= 9; ++id) UnregisterGlobalHotkey(window, id);
+    for (HWND other : others) DestroyWindow(other);
+    DestroyWindow(window);
+  }
+
+  HotkeyTable* Table() const {
+    return static_cast<HotkeyTable*>(GetPropA(window, kHotkeyTableProperty));
+  }
+
+  std::vector<int> Ids() const {
+    std::vector<int> ids;
+    if (const HotkeyTable* table = Table()) {
+      for (int i = 0; i < table->count; ++i) ids.push_back(table->entries[i].id);
+    }
+    return ids;
+  }
+
+  bool Subclassed() const {
+    return GetWindowLongPtrA(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&HotkeyWindowProc);
+  }
+
+  // Back to the state before any registration: own procedure, no table.
+  void ExpectPristine() const {
+    EXPECT_EQ(Table(), nullptr);
+    EXPECT_EQ(GetPropA(window, kHotkeyTableProperty), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), originalProc);
+    EXPECT_TRUE(IsWindowUnicode(window));
+  }
+
+  // Whether the system still holds the combination for someone: another
+  // window can take it only when it is free.
+  bool CombinationFree(UINT key) {
+    HWND other = MakeWindow();
+    others.push_back(other);
+    const bool free = RegisterHotKey(other, 99, kMods, key) != FALSE;
+    if (free) UnregisterHotKey(other, 99);
+    return free;
+  }
+
+  HWND OtherOwning(UINT key) {
+    HWND other = MakeWindow();
+    others.push_back(other);
+    EXPECT_TRUE(RegisterHotKey(other, 98, kMods, key));
+    return other;
+  }
+
+  LRESULT Hotkey(int id) { return SendMessageW(window, WM_HOTKEY, static_cast<WPARAM>(id), 0); }
+
+  HWND window = nullptr;
+  LONG_PTR originalProc = 0;
+  std::vector<HWND> others;
+};
+
+TEST_F(HotkeyServiceTest, IdZeroIsRefusedByBothOperations) {
+  EXPECT_FALSE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 0));
+  EXPECT_FALSE(UnregisterGlobalHotkey(window, 0));
+  ExpectPristine();
+  EXPECT_TRUE(CombinationFree(kKeyA));
+}
+
+TEST_F(HotkeyServiceTest, FirstRegistrationSubclassesAndRecordsTheEntry) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(4), 4));
+  const HotkeyTable* table = Table();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->count, 1);
+  EXPECT_EQ(table->entries[0].window, window);
+  EXPECT_EQ(table->entries[0].id, 4);
+  EXPECT_EQ(table->entries[0].action.run, &Record);
+  EXPECT_EQ(table->entries[0].action.context, &kTags[4]);
+  EXPECT_NE(table->previousProc, nullptr);
+  EXPECT_TRUE(Subclassed());
+  EXPECT_FALSE(CombinationFree(kKeyA));
+}
+
+TEST_F(HotkeyServiceTest, RegisteringAnIdAgainReplacesKeysAndAction) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 2));
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyB, Tagged(5), 2));
+  EXPECT_EQ(Ids(), std::vector<int>{2});
+  EXPECT_TRUE(CombinationFree(kKeyA));
+  EXPECT_FALSE(CombinationFree(kKeyB));
+  EXPECT_EQ(Hotkey(2), 0);
+  EXPECT_EQ(ran, std::vector<int>{5});
+  EXPECT_TRUE(Subclassed());
+}
+
+TEST_F(HotkeyServiceTest, RemovingTheMiddleOfThreeKeepsOrderAndSubclassing) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyB, Tagged(2), 2));
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyC, Tagged(3), 3));
+  EXPECT_TRUE(UnregisterGlobalHotkey(window, 2));
+
+  EXPECT_EQ(Ids(), (std::vector<int>{1, 3}));
+  const HotkeyTable* table = Table();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->entries[1].action.context, &kTags[3]);
+  // The array keeps its length; the freed slot is cleared.
+  EXPECT_EQ(table->entries[2].window, nullptr);
+  EXPECT_EQ(table->entries[2].id, 0);
+  EXPECT_EQ(table->entries[2].action.run, nullptr);
+  EXPECT_TRUE(Subclassed());
+  EXPECT_TRUE(CombinationFree(kKeyB));
+  EXPECT_FALSE(CombinationFree(kKeyA));
+  EXPECT_FALSE(CombinationFree(kKeyC));
+
+  Hotkey(1);
+  Hotkey(2);
+  Hotkey(3);
+  EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+  ASSERT_EQ(ownProcSaw.size(), 1u);
+  EXPECT_EQ(ownProcSaw[0].wParam, 2u);
+}
+
+TEST_F(HotkeyServiceTest, RemovingTheLastEntryRestoresTheProcedureAndDropsTheProperty) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyB, Tagged(2), 2));
+  EXPECT_TRUE(UnregisterGlobalHotkey(window, 1));
+  EXPECT_TRUE(Subclassed());
+  EXPECT_TRUE(UnregisterGlobalHotkey(window, 2));
+  ExpectPristine();
+  EXPECT_TRUE(CombinationFree(kKeyA));
+  EXPECT_TRUE(CombinationFree(kKeyB));
+
+  // Nothing of the service is left in the way.
+  EXPECT_EQ(Hotkey(2), 1002);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_FALSE(UnregisterGlobalHotkey(window, 2));
+
+  // A new first registration subclasses again.
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyC, Tagged(3), 3));
+  EXPECT_TRUE(Subclassed());
+  Hotkey(3);
+  EXPECT_EQ(ran, std::vector<int>{3});
+}
+
+TEST_F(HotkeyServiceTest, UnregisteringAnUnknownIdChangesNothing) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  EXPECT_FALSE(UnregisterGlobalHotkey(window, 5));
+  EXPECT_FALSE(UnregisterGlobalHotkey(window, -1));
+  EXPECT_EQ(Ids(), std::vector<int>{1});
+  EXPECT_TRUE(Subclassed());
+  EXPECT_FALSE(CombinationFree(kKeyA));
+}
+
+TEST_F(HotkeyServiceTest, MessagesWithoutAnEntryReachTheWindowsOwnProcedure) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  EXPECT_EQ(Hotkey(7), 1007);
+  EXPECT_EQ(SendMessageW(window, kProbeMessage, 40, 41), 1040);
+  EXPECT_TRUE(ran.empty());
+  ASSERT_EQ(ownProcSaw.size(), 2u);
+  EXPECT_EQ(ownProcSaw[0].message, static_cast<UINT>(WM_HOTKEY));
+  EXPECT_EQ(ownProcSaw[0].wParam, 7u);
+  EXPECT_EQ(ownProcSaw[1].message, kProbeMessage);
+  EXPECT_EQ(ownProcSaw[1].wParam, 40u);
+  EXPECT_EQ(ownProcSaw[1].lParam, 41);
+}
+
+TEST_F(HotkeyServiceTest, HotkeyMessagesRunTheMatchingActionOnly) {
+  for (int id = 1; id <= 4; ++id) {
+    const UINT keys[] = {kKeyA, kKeyB, kKeyC, kKeyD};
+    ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, keys[id - 1], Tagged(id + 4), id));
+  }
+  EXPECT_EQ(Hotkey(3), 0);
+  EXPECT_EQ(Hotkey(1), 0);
+  EXPECT_EQ(ran, (std::vector<int>{7, 5}));
+  EXPECT_TRUE(ownProcSaw.empty());
+
+  // Posted, as the system delivers them.
+  PostMessageW(window, WM_HOTKEY, 4, MAKELPARAM(kMods, kKeyD));
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(ran, (std::vector<int>{7, 5, 8}));
+}
+
+HWND unregisterFrom = nullptr;
+void UnregisterItself(void* id) {
+  UnregisterGlobalHotkey(unregisterFrom, *static_cast<const int*>(id));
+  ran.push_back(-1);
+}
+
+TEST_F(HotkeyServiceTest, AnActionMayRemoveItsOwnHotkey) {
+  unregisterFrom = window;
+  ASSERT_TRUE(RegisterGlobalHotkey(
+      window, kMods, kKeyA, HotkeyAction{&UnregisterItself, const_cast<int*>(&kTags[1])}, 1));
+  EXPECT_EQ(Hotkey(1), 0);
+  EXPECT_EQ(ran, std::vector<int>{-1});
+  ExpectPristine();
+  EXPECT_EQ(Hotkey(1), 1001);
+}
+
+TEST_F(HotkeyServiceTest, RefusedCombinationLeavesTheEarlierRegistrationOfTheIdRemoved) {
+  struct Case {
+    const char* name;
+    bool otherEntry;  // a second hotkey keeps the table alive
+  };
+  const Case cases[] = {{"only entry", false}, {"beside another entry", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherEntry) {
+      ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyC, Tagged(1), 1));
+    }
+    ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(3), 3));
+    HWND other = OtherOwning(kKeyB);
+
+    EXPECT_FALSE(RegisterGlobalHotkey(window, kMods, kKeyB, Tagged(4), 3));
+    EXPECT_TRUE(CombinationFree(kKeyA));
+    Hotkey(3);
+    EXPECT_TRUE(ran.empty());
+    if (c.otherEntry) {
+      EXPECT_EQ(Ids(), std::vector<int>{1});
+      EXPECT_TRUE(Subclassed());
+      EXPECT_TRUE(UnregisterGlobalHotkey(window, 1));
+    }
+    ExpectPristine();
+    UnregisterHotKey(other, 98);
+    ownProcSaw.clear();
+  }
+}
+
+TEST_F(HotkeyServiceTest, RunningOutOfMemoryKeepsTheTableConsistent) {
+  struct Case {
+    const char* name;
+    int registeredBefore;  // ids 1.. registered with memory to spare
+    int allocationsLeft;
+    int id;  // registered once memory is rationed
+  };
+  const Case cases[] = {
+      {"no memory for the table", 0, 0, 1},
+      {"no memory for the first entry", 0, 1, 1},
+      {"no memory for a third entry", 2, 0, 3},
+      {"no memory when replacing an id", 2, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> expected;
+    for (int id = 1; id <= c.registeredBefore; ++id) {
+      ASSERT_TRUE(
+          RegisterGlobalHotkey(window, kMods, kKeyA + static_cast<UINT>(id), Tagged(id), id));
+      if (id != c.id) expected.push_back(id);
+    }
+    allowed = c.allocationsLeft;
+    SetHotkeyAllocator(&RationedAlloc);
+    EXPECT_FALSE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(9), c.id));
+    SetHotkeyAllocator(nullptr);
+
+    EXPECT_EQ(Ids(), expected);
+    EXPECT_TRUE(CombinationFree(kKeyA));
+    if (expected.empty()) {
+      ExpectPristine();
+    } else {
+      EXPECT_TRUE(Subclassed());
+      Hotkey(c.id);
+      for (int id : expected) Hotkey(id);
+      EXPECT_EQ(ran, expected);
+      for (int id : expected) {
+        EXPECT_TRUE(UnregisterGlobalHotkey(window, id));
+      }
+      ExpectPristine();
+    }
+    ran.clear();
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
