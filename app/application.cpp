@@ -1,5 +1,9 @@
 #include "app/application.h"
 
+#include "app/single_instance.h"
+#include "app/text_win.h"
+#include "hotkeys/hotkey_service.h"
+
 #include "clock/date_time.h"
 #include "config/config_file.h"
 
@@ -10,14 +14,22 @@ namespace {
 constexpr char kZeroTime[] = "00:00:00";
 constexpr UINT kTickMs = 100;
 
-// Unix seconds through the platform's file times, with the offset in force now.
-class SystemZones : public ZoneConversions {
- public:
-  std::int64_t ToUnix(DateTime value) const override { return ToUnixSeconds(value); }
-  DateTime FromUnix(std::int64_t seconds) const override { return FromUnixSeconds(seconds); }
-};
+const SystemZoneConversions kSystemZones;
 
-const SystemZones kSystemZones;
+// Hotkey ids, in the order of registration.
+enum HotkeyId : int { kExitKey = 1, kSettingsKey, kNextDayKey, kToggleClockKey };
+
+template <void (Application::*action)()>
+HotkeyAction Bind(Application* app) {
+  return {[](void* context) { (static_cast<Application*>(context)->*action)(); }, app};
+}
+
+void ShowSaveFailure(HWND owner) {
+  ui::ShowMessage(owner,
+                  "开播时间未能保存：无法写入配置文件\r\n" + Gbk(ConfigPath()) +
+                      "\r\n\r\n请检查该文件是否只读、文件夹是否可写或磁盘是否已满。",
+                  "保存失败", MB_OK | MB_ICONERROR);
+}
 
 }  // namespace
 
@@ -26,6 +38,7 @@ std::wstring ConfigPath() { return ui::ProgramDirectory() + L"/config.ini"; }
 Application::Application() {
   clock_.onCreated = [this] { OnClockCreated(); };
   clock_.onTick = [this](clock_form::Timer timer) { OnClockTick(timer); };
+  clock_.onCloseRequest = [this] { ConfirmExit(); };
   clock_.AlignTimersToWallClock(true);
 }
 
@@ -38,7 +51,36 @@ void Application::Run() {
   }
 }
 
-void Application::OnClockCreated() { LoadSettings(); }
+void Application::OnClockCreated() {
+  SingleInstanceGuard("Vantrel", "请勿重复运行程序。", MB_ICONINFORMATION);
+  LoadSettings();
+  // A combination another program holds stays without effect.
+  HWND hwnd = clock_.Hwnd();
+  RegisterGlobalHotkey(hwnd, MOD_ALT, 'Q', Bind<&Application::ConfirmExit>(this), kExitKey);
+  RegisterGlobalHotkey(hwnd, MOD_ALT, 'S', Bind<&Application::ShowSettings>(this), kSettingsKey);
+  RegisterGlobalHotkey(hwnd, MOD_ALT, 'R', Bind<&Application::NextDayStart>(this), kNextDayKey);
+  RegisterGlobalHotkey(hwnd, MOD_ALT, 'C', Bind<&Application::ToggleClock>(this), kToggleClockKey);
+  settingsWindow_ = std::make_unique<SettingsWindow>(settings_, clock_);
+  settingsWindow_->Create(hwnd);
+}
+
+void Application::ConfirmExit() {
+  HWND owner = settingsWindow_ && settingsWindow_->IsVisible() ? settingsWindow_->Hwnd()
+                                                               : clock_.Hwnd();
+  if (ui::ShowMessage(owner, "确认退出？", "退出程序", MB_OKCANCEL) != IDOK) return;
+  if (settingsWindow_) settingsWindow_->Destroy();
+  clock_.Destroy();
+}
+
+void Application::ShowSettings() {
+  if (settingsWindow_) settingsWindow_->SetVisible(true);
+}
+
+void Application::NextDayStart() {
+  if (!AdvanceStartByOneDay()) ShowSaveFailure(clock_.Hwnd());
+}
+
+void Application::ToggleClock() { clock_.SetVisible(!clock_.IsVisible()); }
 
 void Application::LoadSettings() {
   const std::wstring path = ConfigPath();
@@ -56,6 +98,7 @@ bool Application::AdvanceStartByOneDay() {
 
 bool Application::ApplyNewStart(std::string startTime) {
   settings_.StartTime = std::move(startTime);
+  if (settingsWindow_) settingsWindow_->OnStartChanged(settings_.StartTime);
   const bool saved = WriteConfigValue(ConfigPath(), kScheduleSection, kStartTimeKey,
                                       settings_.StartTime);
   clock_.SetLabelText(clock_form::结束计时, kZeroTime);

@@ -2,11 +2,13 @@
 // The program's process-wide state and its life: the settings record, the
 // clock window and what drives it, and the message loop.
 
+#include <memory>
 #include <string>
 
 #include "clock/clock_window.h"
 #include "clock/countdown.h"
 #include "config/settings.h"
+#include "settings/settings_window.h"
 
 namespace vantrel {
 
@@ -24,13 +26,20 @@ class Application {
   void Run();
 
   ClockWindow& Clock() { return clock_; }
-  Settings& CurrentSettings() { return settings_; }
+  SettingsWindow* Settings() { return settingsWindow_.get(); }
+  vantrel::Settings& CurrentSettings() { return settings_; }
 
   // Reads config.ini into the settings and lays the clock out from them.
   void LoadSettings();
   // Moves the start one calendar day later at the same time of day, saves it
   // and tells the settings window. False when config.ini could not be written.
   bool AdvanceStartByOneDay();
+
+  // The hotkey actions.
+  void ConfirmExit();
+  void ShowSettings();
+  void NextDayStart();
+  void ToggleClock();
 
  private:
   void OnClockCreated();
@@ -39,8 +48,9 @@ class Application {
   bool ApplyNewStart(std::string startTime);
   Schedule CurrentSchedule() const;
 
-  Settings settings_;
+  vantrel::Settings settings_;
   ClockWindow clock_;
+  std::unique_ptr<SettingsWindow> settingsWindow_;
 };
 
 }  // namespace vantrel

@@ -39,8 +39,8 @@ bool SameFileName(const char* ansi, std::wstring_view name) {
   wchar_t wide[MAX_PATH] = {};
   const int length = MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, MAX_PATH);
   if (length <= 0) return false;
-  return CompareStringOrdinal(wide, length - 1, name.data(), static_cast<int>(name.size()),
-                              TRUE) == CSTR_EQUAL;
+  return CompareStringOrdinal(wide, length - 1, name.data(), static_cast<int>(name.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 // The id of the first process in the snapshot running `exeName`, or 0.
@@ -50,8 +50,7 @@ DWORD FindProcess(std::wstring_view exeName) {
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof(entry);
   DWORD found = 0;
-  for (BOOL more = Process32First(snapshot, &entry); more;
-       more = Process32Next(snapshot, &entry)) {
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
     if (SameFileName(entry.szExeFile, exeName)) {
       found = entry.th32ProcessID;
       break;

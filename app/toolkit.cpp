@@ -29,6 +29,7 @@ struct LabelData {
   int charset = DEFAULT_CHARSET;
   bool captionFont = false;
   bool wrap = false;
+  bool clickable = false;  // a plain label: a left click is reported to the form
   COLORREF colour = 0;
   HFONT font = nullptr;  // owned; nullptr draws with the window's default font
 
@@ -102,8 +103,14 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       ValidateRect(hwnd, nullptr);
       return 0;
-    case WM_NCHITTEST:
-      return HTTRANSPARENT;
+    case WM_NCHITTEST: {
+      const LabelData* data = DataOf(hwnd);
+      return data && data->clickable ? HTCLIENT : HTTRANSPARENT;
+    }
+    case WM_LBUTTONDOWN:
+      SendMessageW(GetParent(hwnd), WM_COMMAND,
+                   MAKEWPARAM(GetDlgCtrlID(hwnd), STN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+      return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -117,7 +124,7 @@ struct ClassAndStyle {
 ClassAndStyle ClassFor(const ControlSpec& c) {
   switch (c.kind) {
     case Kind::Label:
-      return {WC_STATICW, SS_LEFT | SS_NOTIFY, 0};
+      return {kLabelClass, 0, 0};
     case Kind::TransparentLabel:
       return {kLabelClass, 0, 0};
     case Kind::Edit:
@@ -125,7 +132,7 @@ ClassAndStyle ClassFor(const ControlSpec& c) {
     case Kind::MultiLineEdit:
       return {WC_EDITW, ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER, 0};
     case Kind::Button:
-      return {WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0};
+      return {WC_BUTTONW, BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP, 0};
     case Kind::CheckBox:
       return {WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP, 0};
     case Kind::Radio:
@@ -193,6 +200,7 @@ Form::Form(const FormSpec& spec) : spec_(spec), timerIntervals_(spec.timers.size
 Form::~Form() {
   if (hwnd_) DestroyWindow(hwnd_);
   if (background_) DeleteObject(background_);
+  if (pageBrush_) DeleteObject(pageBrush_);
   if (defaultFont_) DeleteObject(defaultFont_);
 }
 
@@ -205,6 +213,10 @@ bool Form::Create(HWND owner) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    // The texts are Chinese: asking for the GB2312 character set makes the
+    // font mapper pick a face that has the characters, whatever the system
+    // message font is.
+    metrics.lfMessageFont.lfCharSet = GB2312_CHARSET;
     defaultFont_ = CreateFontIndirectW(&metrics.lfMessageFont);
   }
   int left = spec_.left, top = spec_.top, width = spec_.width, height = spec_.height;
@@ -344,12 +356,22 @@ void Form::MoveControl(int index, int left, int top, int width, int height) {
 
 void Form::SetFontPoints(int index, int points) {
   HWND control = Control(index);
-  LabelData* data = control ? DataOf(control) : nullptr;
+  if (!control || spec_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
+  LabelData* data = DataOf(control);
   if (!data || data->points == points) return;
   data->points = points;
   data->MakeFont(defaultFont_);
   RECT rc = RectInParent(control);
   InvalidateRect(hwnd_, &rc, FALSE);
+}
+
+void Form::RecreateFonts() {
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    const Kind kind = spec_.controls[i].kind;
+    if (!controls_[i] || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
+    if (LabelData* data = DataOf(controls_[i])) data->MakeFont(defaultFont_);
+  }
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 bool Form::Checked(int index) const {
@@ -484,6 +506,25 @@ void Form::AlignTimer(size_t timer) {
   SetTimer(hwnd_, timer + 1, static_cast<UINT>(delay), nullptr);
 }
 
+void Form::MakePageBrush() {
+  RECT tab = RectInParent(tab_);
+  const int width = tab.right - tab.left, height = tab.bottom - tab.top;
+  if (width <= 0 || height <= 0) return;
+  HDC screen = GetDC(hwnd_);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, width, height};
+  FillRect(dc, &all, background_);
+  SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(hwnd_, screen);
+  if (pageBrush_) DeleteObject(pageBrush_);
+  pageBrush_ = CreatePatternBrush(bitmap);
+  DeleteObject(bitmap);
+}
+
 void Form::CreateControls() {
   controls_.assign(spec_.controls.size(), nullptr);
   wanted_.assign(spec_.controls.size(), false);
@@ -501,14 +542,16 @@ void Form::CreateControls() {
     int height = c.height;
     if (c.kind == Kind::ComboBox) height += 200;  // room for the drop-down list
     LabelData* data = nullptr;
-    if (c.kind == Kind::TransparentLabel) {
+    if (c.kind == Kind::TransparentLabel || c.kind == Kind::Label) {
       data = new LabelData;
+      data->clickable = c.kind == Kind::Label;
       data->face = c.face ? Wide(c.face) : std::wstring();
       data->points = c.points;
       data->pixels = c.fontPixels;
       data->charset = c.charset;
       data->captionFont = c.captionFont;
-      data->wrap = c.wrap;
+      // Plain labels wrap long text over their lines, as static text does.
+      data->wrap = c.wrap || c.kind == Kind::Label;
       data->colour = c.colour;
       data->MakeFont(defaultFont_);
     }
@@ -524,7 +567,7 @@ void Form::CreateControls() {
     controls_[i] = control;
     SetPropW(control, kNameProperty,
              reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(Wide(c.name).c_str()))));
-    if (c.kind != Kind::TransparentLabel) {
+    if (!data) {
       SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont_), FALSE);
     }
     switch (c.kind) {
@@ -555,12 +598,19 @@ void Form::CreateControls() {
       default:
         break;
     }
-    // Frames, group boxes and the tab control lie under everything else.
-    if (c.kind == Kind::Tab || c.kind == Kind::GroupBox || c.kind == Kind::Divider) {
-      SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
     wanted_[i] = c.visible;
   }
+  // Frames and group boxes lie under the other controls, the tab control
+  // under everything.
+  for (Kind bottom : {Kind::Divider, Kind::GroupBox, Kind::Tab}) {
+    for (size_t i = 0; i < controls_.size(); ++i) {
+      if (controls_[i] && spec_.controls[i].kind == bottom) {
+        SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (bottom == Kind::Tab) tab_ = controls_[i];
+      }
+    }
+  }
+  if (tab_) MakePageBrush();
   for (size_t i = 0; i < controls_.size(); ++i) {
     if (controls_[i]) ApplyVisibility(static_cast<int>(i));
   }
@@ -578,11 +628,20 @@ void Form::Paint() {
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     SetViewportOrgEx(dc, -area.left, -area.top, nullptr);
     FillRect(dc, &area, background_);
+    if (tab_ && IsWindowVisible(tab_)) {
+      // Labels on a page sit on the tab control's own body.
+      RECT tab = RectInParent(tab_);
+      POINT origin;
+      SetViewportOrgEx(dc, tab.left - area.left, tab.top - area.top, &origin);
+      SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+      SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    }
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ oldFont = SelectObject(dc, defaultFont_);
     for (size_t i = 0; i < controls_.size(); ++i) {
       HWND control = controls_[i];
-      if (!control || spec_.controls[i].kind != Kind::TransparentLabel) continue;
+      const Kind kind = spec_.controls[i].kind;
+      if (!control || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
       if (!IsWindowVisible(control)) continue;
       const LabelData* data = DataOf(control);
       if (!data || !data->Drawable()) continue;
@@ -590,7 +649,7 @@ void Form::Paint() {
       RECT overlap;
       if (!IntersectRect(&overlap, &box, &area)) continue;
       SelectObject(dc, data->font ? data->font : defaultFont_);
-      SetTextColor(dc, data->colour);
+      SetTextColor(dc, IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
       const std::wstring text = WindowText(control);
       const UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX |
                           (data->wrap ? DT_WORDBREAK : DT_SINGLELINE);
@@ -661,6 +720,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (code == CBN_SELCHANGE) OnEvent(index, Event::SelectionChanged, SelectedItem(index));
       } else if (kind == Kind::Label) {
         if (code == STN_CLICKED) OnEvent(index, Event::MousePressed, 0);
+      } else if (kind == Kind::TransparentLabel) {
       } else if (code == BN_CLICKED) {
         if (kind == Kind::Radio) {
           for (size_t i = 0; i < controls_.size(); ++i) {
@@ -700,14 +760,24 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case WM_CTLCOLORSTATIC: {
-      // Labels and check boxes take the window's background.
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // Check boxes, radio buttons and group boxes take the background they
+      // stand on: the tab control's body on a page, else the window's.
       HDC dc = reinterpret_cast<HDC>(wp);
-      SetBkColor(dc, spec_.background);
-      const int index = IndexOfHwnd(reinterpret_cast<HWND>(lp));
+      HWND control = reinterpret_cast<HWND>(lp);
+      const int index = IndexOfHwnd(control);
       if (index >= 0 && spec_.controls[static_cast<size_t>(index)].kind == Kind::MultiLineEdit) {
         break;
       }
+      SetBkMode(dc, TRANSPARENT);
+      if (pageBrush_ && index >= 0 && spec_.controls[static_cast<size_t>(index)].page != kAllPages) {
+        RECT rc = RectInParent(control);
+        RECT tab = RectInParent(tab_);
+        SetBrushOrgEx(dc, tab.left - rc.left, tab.top - rc.top, nullptr);
+        return reinterpret_cast<LRESULT>(pageBrush_);
+      }
+      SetBkColor(dc, spec_.background);
       return reinterpret_cast<LRESULT>(background_);
     }
     case WM_NCHITTEST:

@@ -113,6 +113,8 @@ class Form {
   void MoveControl(int index, int left, int top, int width, int height);
   // Transparent labels: a new size in points (0 or below: drawn at 0 height).
   void SetFontPoints(int index, int points);
+  // Transparent labels look their faces up again, after a font was installed.
+  void RecreateFonts();
 
   // Check boxes and radio buttons.
   bool Checked(int index) const;
@@ -163,10 +165,13 @@ class Form {
   int IndexOfHwnd(HWND control) const;
   void ApplyVisibility(int index);
   void AlignTimer(size_t timer);
+  void MakePageBrush();
 
   const FormSpec& spec_;
   HWND hwnd_ = nullptr;
   HBRUSH background_ = nullptr;
+  HBRUSH pageBrush_ = nullptr;  // the tab control's body, for controls on its pages
+  HWND tab_ = nullptr;
   HFONT defaultFont_ = nullptr;
   std::vector<HWND> controls_;
   std::vector<UINT> timerIntervals_;

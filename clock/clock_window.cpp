@@ -23,6 +23,14 @@ void ClockWindow::OnDestroyed() {
   PostQuitMessage(0);
 }
 
+bool ClockWindow::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+  if (msg != WM_CLOSE) return false;
+  // The on-air clock never closes by accident: a close request asks first.
+  if (onCloseRequest) onCloseRequest();
+  result = 0;
+  return true;
+}
+
 void ClockWindow::LayOut(int monitorNumber, int left, int top, int textMargin, int digitMargin,
                          int fontSize) {
   const MonitorMode mode = QueryMonitorMode(monitorNumber > 0 ? monitorNumber - 1 : -1);

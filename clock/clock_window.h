@@ -20,6 +20,8 @@ class ClockWindow : public ui::Form {
   std::function<void()> onCreated;
   // Timer ticks, by timer (时钟1 to 时钟4).
   std::function<void(clock_form::Timer)> onTick;
+  // A request to close the window (Alt+F4, WM_CLOSE); nothing when unset.
+  std::function<void()> onCloseRequest;
 
   void SetLabelText(clock_form::Control control, std::string_view gbk) { SetText(control, gbk); }
   std::string LabelText(clock_form::Control control) const { return Text(control); }
@@ -27,12 +29,14 @@ class ClockWindow : public ui::Form {
   void ApplyLayout(const ClockLayout& layout);
   // Sizes the window to monitor `monitorNumber` (1 = the first), puts it at
   // left, top and places and scales the labels from the display settings.
+  void RefreshFonts() { RecreateFonts(); }
   void LayOut(int monitorNumber, int left, int top, int textMargin, int digitMargin, int fontSize);
 
  protected:
   void OnCreated() override;
   void OnTimer(int timer) override;
   void OnDestroyed() override;
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
 }  // namespace vantrel

@@ -38,7 +38,13 @@ echo "window $rect: black $black, green $green, red $red of $total pixels"
 (( red > 100 )) || fail "no red text"
 pass "black window with green and red text"
 
+# A close request asks first; Cancel keeps the clock, OK ends the program.
 probe close Vantrel
+probe answer 退出程序 cancel || fail "no exit confirmation"
+sleep 1
+kill -0 "$app_pid" || fail "the program ended on Cancel"
+probe close Vantrel
+probe answer 退出程序 ok || fail "no exit confirmation"
 wait_app
 [ "$exit_code" = 0 ] || fail "exit code $exit_code"
 pass "exit code 0"

@@ -7,6 +7,7 @@
 //   probe settext TITLE NAME TEXT sets a control's text as typing would
 //   probe wait TITLE SECONDS      waits until such a window exists (exit 1 on time-out)
 //   probe latency TITLE NAME N    N changes of a control's text: delay after the second boundary
+//   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
 
 #include <windows.h>
 
@@ -152,6 +153,19 @@ int wmain(int argc, wchar_t** argv) {
       Sleep(50);
     }
     return 0;
+  }
+  if (command == L"answer" && argc > 3) {
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    HWND box = nullptr;
+    while (!(box = FindTopLevel(title))) {
+      if (GetTickCount64() > deadline) {
+        std::fprintf(stderr, "no message box titled %s\n", Utf8(title).c_str());
+        return 1;
+      }
+      Sleep(50);
+    }
+    const WPARAM button = std::wstring(argv[3]) == L"ok" ? IDOK : IDCANCEL;
+    return PostMessageW(box, WM_COMMAND, button, 0) ? 0 : 1;
   }
   HWND top = FindTopLevel(title);
   if (!top) {

@@ -1,0 +1,54 @@
+#pragma once
+// The settings window: the start and the programme length, the monitor and
+// position of the clock, the display tuning, time synchronisation and the
+// clock font. Owned by the clock window; hidden by "保存", shown by Alt+S.
+
+#include <functional>
+#include <string>
+
+#include "app/toolkit.h"
+#include "config/settings.h"
+#include "resources/settings_form.h"
+
+namespace vantrel {
+
+class ClockWindow;
+
+class SettingsWindow : public ui::Form {
+ public:
+  SettingsWindow(Settings& settings, ClockWindow& clock);
+
+  // Start-changed notice: shows the date of the new start.
+  void OnStartChanged(const std::string& startTime);
+
+  // Handlers reachable from outside (the arrangement window, the time page).
+  void ComposeStartTime();
+  void StepTimeField(settings_form::Control field, int step);
+  void ApplyDisplayTuning();
+  void SaveSettings();
+  std::function<void()> onOpenMonitorWindow;
+  std::function<void()> onSyncClock;
+  std::function<void()> onTimePageTick;
+
+ protected:
+  void OnCreated() override;
+  void OnTimer(int timer) override;
+  void OnEvent(int index, ui::Event event, int arg) override;
+  bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ private:
+  void PopulateSettingsWindow();
+  int SelectedMonitorNumber() const;
+
+  Settings& settings_;
+  ClockWindow& clock_;
+};
+
+// Installs digifaw.ttf from the program folder: for every user when the
+// program has administrator rights, otherwise for the current user. The face
+// is usable at once, without a restart. False when it could not be installed.
+bool InstallClockFont();
+// Opens the maker's web page in the default browser.
+void OpenMakerPage();
+
+}  // namespace vantrel
