@@ -5,6 +5,7 @@
 #include "hotkeys/hotkey_service.h"
 
 #include "clock/date_time.h"
+#include "clock/system_zones.h"
 #include "config/config_file.h"
 
 namespace vantrel {

@@ -24,13 +24,6 @@ class ZoneConversions {
   virtual DateTime FromUnix(std::int64_t seconds) const = 0;
 };
 
-// ToUnixSeconds and FromUnixSeconds of the platform (date_time_win.cpp).
-class SystemZoneConversions final : public ZoneConversions {
- public:
-  std::int64_t ToUnix(DateTime value) const override { return ToUnixSeconds(value); }
-  DateTime FromUnix(std::int64_t seconds) const override { return FromUnixSeconds(seconds); }
-};
-
 // The schedule texts as the settings hold them.
 struct Schedule {
   std::string startTime;         // slash form

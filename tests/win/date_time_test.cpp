@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "clock/countdown.h"
+#include "clock/system_zones.h"
 #include "clock/date_time.h"
 
 namespace vantrel {
