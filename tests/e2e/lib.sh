@@ -70,3 +70,37 @@ count_colour() {
     -fill white -opaque "rgb($rgb)" -fill black +opaque white \
     -format '%[fx:mean] %w %h' info: | awk '{ printf "%d\n", $1 * $2 * $3 + 0.5 }'
 }
+
+# A field of the probe's line for a control: 7 and on are extras such as
+# checked=1, pos=30, selected=-1.
+control_extra() { control_line "$1" "$2" | tr '|' '\n' | grep "^$3=" | cut -d= -f2; }
+
+# config.ini as UTF-8, without carriage returns.
+config_text() { iconv -f GBK -t UTF-8 "$work/config.ini" | tr -d '\r'; }
+config_value() { config_text | awk -F= -v k="$1" '$1 == k { print substr($0, length(k) + 2); exit }'; }
+
+# Clicks a point of the screen (desktop coordinates).
+click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+# Clicks the middle of a control of the window titled $1.
+click_control() {
+  local win ctl wx wy cx cy cw ch
+  win=$(window_rect "$1"); ctl=$(control_rect "$1" "$2")
+  IFS=, read -r wx wy _ _ <<<"$win"; IFS=, read -r cx cy cw ch <<<"$ctl"
+  click_at $((wx + cx + cw / 2)) $((wy + cy + ch / 2))
+}
+# Replaces the text of an edit box by typing, as an operator would.
+type_into() {
+  click_control "$1" "$2"
+  xdotool key End; for _ in 1 2 3 4 5 6; do xdotool key BackSpace; done
+  [ -n "$3" ] && xdotool type --delay 30 "$3"
+  sleep 0.3
+}
+# Shows page $2 (0 to 3) of the settings window's tab control, by keyboard.
+select_page() {
+  local wx wy
+  IFS=, read -r wx wy _ _ <<<"$(window_rect 参数设置)"
+  click_at $((wx + 20)) $((wy + 10))
+  for _ in 1 2 3; do xdotool key Left; done
+  for ((i = 0; i < $1; i++)); do xdotool key Right; done
+  sleep 0.4
+}

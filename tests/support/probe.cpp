@@ -10,6 +10,7 @@
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,6 +77,17 @@ HWND FindControl(HWND top, const std::wstring& name) {
   return search.found;
 }
 
+// Line breaks inside a text are shown as \r and \n, so each control stays on one line.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
 void PrintRect(HWND hwnd, bool child) {
   RECT rc{};
   GetWindowRect(hwnd, &rc);
@@ -97,9 +109,19 @@ int Dump(HWND top) {
   for (HWND child : search.all) {
     GetClassNameW(child, cls, static_cast<int>(std::size(cls)));
     std::printf("control|%s|%s|%s", Utf8(NameOf(child)).c_str(), Utf8(cls).c_str(),
-                Utf8(Text(child)).c_str());
+                Escaped(Utf8(Text(child))).c_str());
     PrintRect(child, true);
-    std::printf("\n");
+    // Check boxes and radio buttons: checked; sliders: position.
+    const std::wstring kind = cls;
+    if (kind == L"Button") {
+      std::printf("|checked=%d", SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+    } else if (kind == L"msctls_trackbar32") {
+      std::printf("|pos=%d", static_cast<int>(SendMessageW(child, TBM_GETPOS, 0, 0)));
+    } else if (kind == L"ComboBox") {
+      std::printf("|selected=%d|items=%d", static_cast<int>(SendMessageW(child, CB_GETCURSEL, 0, 0)),
+                  static_cast<int>(SendMessageW(child, CB_GETCOUNT, 0, 0)));
+    }
+    std::printf("|enabled=%d\n", IsWindowEnabled(child) ? 1 : 0);
   }
   return 0;
 }

@@ -236,8 +236,7 @@ TEST_F(UdpSocketTest, DestructionClosesTheSocket) {
     handle = udp.Handle();
     int type = 0;
     int length = sizeof type;
-    ASSERT_EQ(getsockopt(handle, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length),
-              0);
+    ASSERT_EQ(getsockopt(handle, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length), 0);
     EXPECT_EQ(type, SOCK_DGRAM);
   }
   int type = 0;

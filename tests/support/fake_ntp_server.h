@@ -1,0 +1,88 @@
+#pragma once
+// NTP servers of our own on 127.0.0.1 for the Windows-side tests: each listens
+// on an ephemeral port and answers every request by a script (a proper
+// answer, silence, a late answer, a short or tampered one, a kiss-o'-death,
+// an answer from another port), counting what it gets. They run on a thread of
+// the test program and only ever send to the requester.
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "timesync/ntp_client.h"
+#include "timesync/ntp_packet.h"
+
+namespace vantrel::testing_support {
+
+// One datagram sent for each request.
+struct FakeReply {
+  std::uint32_t delay_ms = 0;              // after the request arrived
+  std::size_t length = kNtpPacketSize;     // fewer cuts the answer short
+  bool from_other_port = false;            // sent from a socket the client never asked
+  std::function<void(NtpPacket&)> tamper;  // changes the proper answer first
+};
+
+struct FakeServerScript {
+  // UTC in the receive, transmit and reference timestamps of the answer.
+  TimeRecord time;
+  // Sent for every request; none: the server stays silent.
+  std::vector<FakeReply> replies;
+};
+
+// Scripts for the usual cases.
+FakeServerScript Answering(const TimeRecord& utc, std::uint32_t delay_ms = 0);
+FakeServerScript Silent();
+FakeServerScript Kissing(std::string_view code);
+
+class FakeNtpServers {
+ public:
+  // Binds one socket per script on 127.0.0.1 and starts serving. The socket
+  // library is started for the object's lifetime.
+  explicit FakeNtpServers(std::vector<FakeServerScript> scripts);
+  ~FakeNtpServers();
+  FakeNtpServers(const FakeNtpServers&) = delete;
+  FakeNtpServers& operator=(const FakeNtpServers&) = delete;
+
+  // Every socket is bound and the serving thread runs.
+  bool Ready() const { return ready_; }
+  // {"127.0.0.1", port} of each server, in script order.
+  const std::vector<NtpServer>& Servers() const { return servers_; }
+  NtpServer Server(std::size_t index) const { return servers_[index]; }
+  // Requests each server has received so far.
+  std::vector<int> RequestCounts() const;
+  std::vector<std::vector<std::uint8_t>> Requests(std::size_t index) const;
+
+  // The proper answer to `request` carrying `time`.
+  static NtpPacket AnswerTo(std::span<const std::uint8_t> request, const TimeRecord& time);
+
+ private:
+  struct Pending {
+    std::uint64_t due_ms;
+    SOCKET from;
+    sockaddr_in to;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  void Serve();
+  void Handle(std::size_t index, std::span<const std::uint8_t> request, const sockaddr_in& from);
+
+  std::vector<FakeServerScript> scripts_;
+  std::vector<SOCKET> sockets_;
+  SOCKET other_port_ = INVALID_SOCKET;
+  std::vector<NtpServer> servers_;
+  mutable std::mutex mutex_;
+  std::vector<std::vector<std::vector<std::uint8_t>>> requests_;
+  std::vector<Pending> pending_;  // only the serving thread touches it
+  bool ready_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace vantrel::testing_support
