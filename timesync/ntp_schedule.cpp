@@ -56,8 +56,7 @@ void BeijingClockReading::Answered(const TimeRecord& beijing, std::uint64_t rece
 
 TimeRecord BeijingClockReading::At(std::uint64_t now_ms) const {
   if (!answer_) return NtpFailureTime();
-  const std::uint64_t elapsed =
-      now_ms > answer_->received_ms ? now_ms - answer_->received_ms : 0;
+  const std::uint64_t elapsed = now_ms > answer_->received_ms ? now_ms - answer_->received_ms : 0;
   return AdvanceBy(answer_->beijing, elapsed);
 }
 

@@ -38,11 +38,10 @@ bool UdpSocket::SendTo(std::string_view address, std::int32_t port,
   // read; that and empty data would put stray datagrams on the network, so
   // both fail here as sendto would have failed them.
   const bool sendable = !data.empty() && peer_.sin_addr.s_addr != INADDR_NONE;
-  const int sent =
-      sendable ? sendto(handle_, reinterpret_cast<const char*>(data.data()),
-                        static_cast<int>(data.size()), 0,
-                        reinterpret_cast<const sockaddr*>(&peer_), kAddressLength)
-               : 0;
+  const int sent = sendable ? sendto(handle_, reinterpret_cast<const char*>(data.data()),
+                                     static_cast<int>(data.size()), 0,
+                                     reinterpret_cast<const sockaddr*>(&peer_), kAddressLength)
+                            : 0;
   if (sent > 0) return true;
   Close();
   return false;
