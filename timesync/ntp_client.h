@@ -103,7 +103,7 @@ class NtpService {
 bool SetPcClockFromBeijing(const TimeRecord& beijing);
 
 // The Beijing time of the settings window's time page: asks the servers when
-// the page comes into view and then once a minute while it stays in view,
+// the page comes into view and then every 64 seconds while it stays in view,
 // runs the time on between answers and sets the PC clock on request.
 class TimePageClock {
  public:
