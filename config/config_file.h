@@ -3,8 +3,11 @@
 // the file atomically, so that a crash or a full disk never leaves it half
 // written. No handle is kept open between calls.
 
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "config/settings.h"
 
 namespace vantrel {
 
@@ -23,5 +26,8 @@ std::string ReadConfigValue(const std::wstring& path, std::string_view section,
 // fails.
 bool WriteConfigValue(const std::wstring& path, std::string_view section, std::string_view key,
                       std::string_view value);
+// Sets several values, in order, with one replacement of the file: either
+// all of them reach the file or none does.
+bool WriteConfigValues(const std::wstring& path, std::span<const ProfileWrite> writes);
 
 }  // namespace vantrel

@@ -89,6 +89,11 @@ std::string ReadConfigValue(const std::wstring& path, std::string_view section,
 
 bool WriteConfigValue(const std::wstring& path, std::string_view section, std::string_view key,
                       std::string_view value) {
+  const ProfileWrite write{section, key, std::string(value)};
+  return WriteConfigValues(path, std::span(&write, 1));
+}
+
+bool WriteConfigValues(const std::wstring& path, std::span<const ProfileWrite> writes) {
   // A read-only config.ini is the user's way of fixing the settings; not every
   // file system refuses to rename over it, so the attribute is checked here.
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -96,9 +101,11 @@ bool WriteConfigValue(const std::wstring& path, std::string_view section, std::s
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     return false;
   }
-  std::string bytes;
-  if (!ReadConfigFile(path, bytes)) return false;
-  const std::string updated = WriteProfileValue(bytes, section, key, value);
+  std::string updated;
+  if (!ReadConfigFile(path, updated)) return false;
+  for (const ProfileWrite& write : writes) {
+    updated = WriteProfileValue(updated, write.section, write.key, write.value);
+  }
 
   const std::wstring temporary = path + L".new";
   bool written = false;

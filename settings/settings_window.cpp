@@ -9,6 +9,7 @@
 #include "clock/date_time.h"
 #include "config/config_file.h"
 #include "monitors/monitor_enum.h"
+#include "monitors/monitor_window.h"
 #include "settings/start_time.h"
 
 #ifndef VANTREL_MAKER_URL
@@ -117,13 +118,11 @@ void SettingsWindow::SaveSettings() {
   inputs.TextMargin = SliderPosition(滑块条1);
   inputs.DigitMargin = SliderPosition(滑块条2);
   inputs.FontSize = SliderPosition(滑块条3);
+  // All keys go to the file in one replacement: one flush to disk instead of
+  // ten, so the clock does not stall, and never a half-saved set.
   const std::wstring path = ConfigPath();
-  bool saved = true;
-  for (const ProfileWrite& write : SaveWrites(inputs)) {
-    // Every key is attempted even after a failure, so that as much as
-    // possible reaches the file.
-    saved = WriteConfigValue(path, write.section, write.key, write.value) && saved;
-  }
+  const std::vector<ProfileWrite> writes = SaveWrites(inputs);
+  const bool saved = WriteConfigValues(path, writes);
   ApplyDisplayTuning();
   if (!saved) {
     ui::ShowMessage(clock_.Hwnd(),
@@ -172,7 +171,7 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
       if (event == ui::Event::Clicked && InstallClockFont()) clock_.RefreshFonts();
       break;
     case 按钮4:
-      if (event == ui::Event::Clicked && onOpenMonitorWindow) onOpenMonitorWindow();
+      if (event == ui::Event::Clicked) OpenMonitorWindow(*this);
       break;
     case 标签7:
       if (event == ui::Event::MousePressed) OpenMakerPage();

@@ -21,12 +21,11 @@ class SettingsWindow : public ui::Form {
   // Start-changed notice: shows the date of the new start.
   void OnStartChanged(const std::string& startTime);
 
-  // Handlers reachable from outside (the arrangement window, the time page).
+  // Handlers reachable from outside (the hotkeys, the time page).
   void ComposeStartTime();
   void StepTimeField(settings_form::Control field, int step);
   void ApplyDisplayTuning();
   void SaveSettings();
-  std::function<void()> onOpenMonitorWindow;
   std::function<void()> onSyncClock;
   std::function<void()> onTimePageTick;
 

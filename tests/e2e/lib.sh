@@ -82,10 +82,11 @@ config_value() { config_text | awk -F= -v k="$1" '$1 == k { print substr($0, len
 # Clicks a point of the screen (desktop coordinates).
 click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
 # Clicks the middle of a control of the window titled $1.
+client_origin() { probe dump "$1" | head -1 | tr '|' '\n' | grep '^client=' | cut -d= -f2; }
 click_control() {
-  local win ctl wx wy cx cy cw ch
-  win=$(window_rect "$1"); ctl=$(control_rect "$1" "$2")
-  IFS=, read -r wx wy _ _ <<<"$win"; IFS=, read -r cx cy cw ch <<<"$ctl"
+  local ctl wx wy cx cy cw ch
+  ctl=$(control_rect "$1" "$2")
+  IFS=, read -r wx wy <<<"$(client_origin "$1")"; IFS=, read -r cx cy cw ch <<<"$ctl"
   click_at $((wx + cx + cw / 2)) $((wy + cy + ch / 2))
 }
 # Replaces the text of an edit box by typing, as an operator would.
@@ -103,4 +104,9 @@ select_page() {
   for _ in 1 2 3; do xdotool key Left; done
   for ((i = 0; i < $1; i++)); do xdotool key Right; done
   sleep 0.4
+}
+# Waits up to 10 s for a shell condition to hold.
+wait_for() {
+  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
+  return 1
 }

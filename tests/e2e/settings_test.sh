@@ -72,7 +72,7 @@ pass "spinner steps the second"
 
 before=$(config_text)
 probe click 参数设置 按钮1
-sleep 1
+wait_for '[ "$(config_value 节目时长)" = 1 ]' || true
 [ "$(probe dump 参数设置 | head -1 | cut -d'|' -f5)" = 0 ] || fail "the settings window is still shown"
 [ "$(control_text Vantrel 结束计时)" = "00:00:00" ] || fail "end read-out $(control_text Vantrel 结束计时)"
 [ "$(config_value 开播时间)" = "2030/5/1/09/0/1" ] || fail "saved start $(config_value 开播时间)"

@@ -8,9 +8,13 @@
 //   probe wait TITLE SECONDS      waits until such a window exists (exit 1 on time-out)
 //   probe latency TITLE NAME N    N changes of a control's text: delay after the second boundary
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
+//   probe active TITLE            the title of the active window of the thread owning TITLE
 
 #include <windows.h>
 #include <commctrl.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -101,6 +105,9 @@ int Dump(HWND top) {
   GetClassNameW(top, cls, static_cast<int>(std::size(cls)));
   std::printf("window|%s|%s", Utf8(Text(top)).c_str(), Utf8(cls).c_str());
   PrintRect(top, false);
+  POINT client{0, 0};
+  ClientToScreen(top, &client);
+  std::printf("|client=%ld,%ld", client.x, client.y);
   std::printf("|style=%08lx|exstyle=%08lx|enabled=%d\n",
               static_cast<unsigned long>(GetWindowLongW(top, GWL_STYLE)),
               static_cast<unsigned long>(GetWindowLongW(top, GWL_EXSTYLE)), IsWindowEnabled(top) ? 1 : 0);
@@ -161,6 +168,7 @@ int Latency(HWND control, int samples) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // plain \n line ends
   if (argc < 3) {
     std::fprintf(stderr, "usage: probe dump|close|click|settext|wait|latency TITLE ...\n");
     return 2;
@@ -196,6 +204,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (command == L"dump") return Dump(top);
   if (command == L"close") return PostMessageW(top, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (command == L"active") {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info)) return 1;
+    std::printf("%s\n", info.hwndActive ? Utf8(Text(info.hwndActive)).c_str() : "");
+    return 0;
+  }
   if (argc < 4) return 2;
   HWND control = FindControl(top, argv[3]);
   if (!control) {

@@ -59,7 +59,7 @@ TEST_F(ClockWindowTest, HasTheSixLabelsWithTheirTextsAndPlaces) {
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(window.IndexOf(e.name), e.control);
-    HWND label = window.Control(e.control);
+    HWND label = window.ControlHwnd(e.control);
     ASSERT_NE(label, nullptr);
     // The window text is what a screen reader or a probe sees.
     wchar_t text[64] = {};

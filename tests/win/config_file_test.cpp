@@ -127,6 +127,33 @@ TEST_F(ConfigFileTest, SaveBuildsTheFileOnDisk) {
   EXPECT_EQ(FolderContents(), kOnlyConfig);
 }
 
+TEST_F(ConfigFileTest, SaveInOneReplacementEqualsTheWritesOneByOne) {
+  const std::string layout = "; studio\n[显示区域]\n显示器 = 2\n[自定义]\nx=1\n";
+  SaveInputs inputs;
+  inputs.StartTime = "2024/5/1/08/30/0";
+  inputs.ProgrammeMinutes = "45";
+  inputs.OffsetTop = "-1080";
+  const std::vector<ProfileWrite> writes = SaveWrites(inputs);
+  ASSERT_TRUE(WriteRaw(path_, layout));
+  for (const ProfileWrite& write : writes) {
+    ASSERT_TRUE(WriteConfigValue(path_, write.section, write.key, write.value));
+  }
+  const std::string oneByOne = ReadRaw(path_);
+  ASSERT_TRUE(WriteRaw(path_, layout));
+  ASSERT_TRUE(WriteConfigValues(path_, writes));
+  EXPECT_EQ(ReadRaw(path_), oneByOne);
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+TEST_F(ConfigFileTest, ReadOnlyFileTakesNoneOfSeveralWrites) {
+  const std::string original = "[配置项]\r\n节目时长=90\r\n";
+  ASSERT_TRUE(WriteRaw(path_, original));
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WriteConfigValues(path_, SaveWrites(SaveInputs{})));
+  EXPECT_EQ(ReadRaw(path_), original);
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
 TEST_F(ConfigFileTest, ReadOnlyFileIsNotReplaced) {
   const std::string original = "[配置项]\r\n节目时长=90\r\n";
   ASSERT_TRUE(WriteRaw(path_, original));

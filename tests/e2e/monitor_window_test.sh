@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# "自动计算" opens the arrangement window over the settings window; a placement
+# fills the offset fields from the monitors' sizes, a placement whose list has
+# no choice says so and changes nothing, and a save stores the offsets.
+. "$(dirname "$0")/lib.sh"
+
+make_app_dir "[配置项]
+开播时间=2030/5/1/8/30/0
+节目时长=60
+[显示区域]
+显示器=1
+左边=0
+顶边=0
+文字边距微调=10
+数字边距微调=30
+字体大小=300
+[自动化]
+自动重置=假
+等待时间=5"
+start_app
+probe wait 参数设置 10 || fail "no settings window"; sleep 1
+select_page 1
+probe click 参数设置 按钮4
+probe wait 自动计算 10 || fail "the arrangement window did not open"
+sleep 1
+probe dump 自动计算 >"$work/dump.txt"
+[ "$(grep -c '|ComboBox|' "$work/dump.txt")" = 7 ] || fail "seven monitor lists expected"
+grep -q 'control|主显示器|ComboBox|显示器1-1920\*1080|.*|selected=0|items=1' "$work/dump.txt" \
+  || fail "primary list: $(grep 主显示器 "$work/dump.txt")"
+[ "$(grep -c '|checked=1|' "$work/dump.txt")" = 0 ] || fail "a placement is selected at open"
+[ "$(probe dump 参数设置 | head -1 | sed 's/.*enabled=//')" = 0 ] || fail "the settings window takes input: $(probe dump 参数设置 | head -1)"
+pass "arrangement window: seven lists, primary chosen, no placement"
+
+screenshot "$work/shot.png"
+
+# A placement below the primary with no monitor chosen below.
+probe click 自动计算 单选框12
+probe answer 错误 ok || fail "no message for the missing choice"
+[ "$(control_text 参数设置 编辑框10)" = 0 ] && [ "$(control_text 参数设置 编辑框11)" = 0 ] \
+  || fail "offsets changed without a choice"
+pass "missing choice: message, offsets unchanged"
+
+# Choose monitor 1 for the right, second block with the keyboard, then place it.
+click_control 自动计算 组合框3
+xdotool key Down Return
+sleep 0.5
+[ "$(control_extra 自动计算 组合框3 selected)" = 0 ] || fail "no monitor chosen: $(control_line 自动计算 组合框3)"
+probe click 自动计算 单选框1
+sleep 0.5
+[ "$(control_text 参数设置 编辑框10)" = 1920 ] || fail "left $(control_text 参数设置 编辑框10)"
+[ "$(control_text 参数设置 编辑框11)" = 0 ] || fail "top $(control_text 参数设置 编辑框11)"
+pass "right of the primary: 1920, 0"
+
+# Above, right edges level: 0 and minus the height.
+click_control 自动计算 组合框5
+xdotool key Down Return
+sleep 0.5
+probe click 自动计算 单选框10
+sleep 0.5
+[ "$(control_text 参数设置 编辑框10)" = 0 ] && [ "$(control_text 参数设置 编辑框11)" = -1080 ] \
+  || fail "above: $(control_text 参数设置 编辑框10), $(control_text 参数设置 编辑框11)"
+pass "above the primary: 0, -1080"
+
+probe close 自动计算
+sleep 0.5
+[ "$(probe dump 参数设置 | head -1 | sed 's/.*enabled=//')" = 1 ] || fail "settings window still disabled"
+probe click 参数设置 按钮1
+wait_for '[ "$(config_value 顶边)" = -1080 ]' || true
+[ "$(config_value 左边)" = 0 ] && [ "$(config_value 顶边)" = -1080 ] \
+  || fail "saved offsets $(config_value 左边), $(config_value 顶边): $(config_text | tr "\n" " ") $(control_text 参数设置 编辑框11) $(probe dump 参数设置 | head -1)"
+[ "$(window_rect Vantrel)" = "0,-1080,1920,1080" ] || fail "clock at $(window_rect Vantrel)"
+pass "saved offsets 0, -1080; the clock moved"
