@@ -282,7 +282,7 @@ int Form::IndexOf(std::string_view name) const {
   return -1;
 }
 
-HWND Form::Control(int index) const {
+HWND Form::ControlHwnd(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= controls_.size()) return nullptr;
   return controls_[static_cast<size_t>(index)];
 }
@@ -295,12 +295,12 @@ int Form::IndexOfHwnd(HWND control) const {
 }
 
 std::string Form::Text(int index) const {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   return control ? Gbk(WindowText(control)) : std::string();
 }
 
 void Form::SetText(int index, std::string_view gbk) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return;
   const Kind kind = spec_.controls[static_cast<size_t>(index)].kind;
   const bool isEdit = kind == Kind::Edit || kind == Kind::MultiLineEdit;
@@ -314,14 +314,14 @@ void Form::SetText(int index, std::string_view gbk) {
 }
 
 void Form::SetControlVisible(int index, bool visible) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return;
   wanted_[static_cast<size_t>(index)] = visible;
   ApplyVisibility(index);
 }
 
 void Form::ApplyVisibility(int index) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   const ControlSpec& c = spec_.controls[static_cast<size_t>(index)];
   bool onPage = true;
   if (c.page != kAllPages) {
@@ -342,7 +342,7 @@ void Form::ApplyVisibility(int index) {
 }
 
 void Form::MoveControl(int index, int left, int top, int width, int height) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return;
   const bool transparent = spec_.controls[static_cast<size_t>(index)].kind == Kind::TransparentLabel;
   RECT before = RectInParent(control);
@@ -355,7 +355,7 @@ void Form::MoveControl(int index, int left, int top, int width, int height) {
 }
 
 void Form::SetFontPoints(int index, int points) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control || spec_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
   LabelData* data = DataOf(control);
   if (!data || data->points == points) return;
@@ -375,17 +375,17 @@ void Form::RecreateFonts() {
 }
 
 bool Form::Checked(int index) const {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   return control && SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void Form::SetChecked(int index, bool checked) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (control) SendMessageW(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void Form::AddItem(int index, std::string_view text, int value) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return;
   const LRESULT item =
       SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
@@ -393,26 +393,26 @@ void Form::AddItem(int index, std::string_view text, int value) {
 }
 
 int Form::SelectedItem(int index) const {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return -1;
   const LRESULT item = SendMessageW(control, CB_GETCURSEL, 0, 0);
   return item == CB_ERR ? -1 : static_cast<int>(item);
 }
 
 void Form::SelectItem(int index, int item) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (control) SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
 }
 
 int Form::ItemValue(int index, int item) const {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control || item < 0) return 0;
   const LRESULT value = SendMessageW(control, CB_GETITEMDATA, static_cast<WPARAM>(item), 0);
   return value == CB_ERR ? 0 : static_cast<int>(value);
 }
 
 std::string Form::ItemText(int index, int item) const {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control || item < 0) return {};
   const LRESULT length = SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0);
   if (length == CB_ERR) return {};
@@ -424,19 +424,19 @@ std::string Form::ItemText(int index, int item) const {
 }
 
 int Form::ItemCount(int index) const {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return 0;
   const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
   return count == CB_ERR ? 0 : static_cast<int>(count);
 }
 
 int Form::SliderPosition(int index) const {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   return control ? static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0)) : 0;
 }
 
 void Form::SetSliderPosition(int index, int position) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return;
   const ControlSpec& c = spec_.controls[static_cast<size_t>(index)];
   SendMessageW(control, TBM_SETPOS, TRUE, std::clamp(position, c.rangeMin, c.rangeMax));
@@ -444,7 +444,7 @@ void Form::SetSliderPosition(int index, int position) {
 
 void Form::GetDate(int index, int& year, int& month, int& day) const {
   SYSTEMTIME st{};
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (control) SendMessageW(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
   year = st.wYear;
   month = st.wMonth;
@@ -452,7 +452,7 @@ void Form::GetDate(int index, int& year, int& month, int& day) const {
 }
 
 void Form::SetDate(int index, int year, int month, int day) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return;
   SYSTEMTIME st{};
   st.wYear = static_cast<WORD>(std::clamp(year, 1601, 9999));
@@ -463,12 +463,12 @@ void Form::SetDate(int index, int year, int month, int day) {
 }
 
 int Form::SelectedPage(int index) const {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   return control ? static_cast<int>(SendMessageW(control, TCM_GETCURSEL, 0, 0)) : -1;
 }
 
 void Form::SelectPage(int index, int page) {
-  HWND control = Control(index);
+  HWND control = ControlHwnd(index);
   if (!control) return;
   SendMessageW(control, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
   ShowPage(index, page);

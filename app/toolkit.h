@@ -105,7 +105,7 @@ class Form {
   void Destroy();
 
   int IndexOf(std::string_view name) const;  // -1 when there is none
-  HWND Control(int index) const;
+  HWND ControlHwnd(int index) const;
   std::string Text(int index) const;
   // Setting an edit box's text raises its text-changed event.
   void SetText(int index, std::string_view gbk);
