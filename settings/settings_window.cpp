@@ -20,10 +20,15 @@ namespace vantrel {
 
 using namespace settings_form;
 
+namespace {
+constexpr UINT kNtpResultMessage = WM_APP + 1;
+}  // namespace
+
 SettingsWindow::SettingsWindow(Settings& settings, ClockWindow& clock)
     : ui::Form(settings_form::kForm), settings_(settings), clock_(clock) {}
 
 void SettingsWindow::OnCreated() {
+  networkTime_ = std::make_unique<TimePageClock>(Hwnd(), kNtpResultMessage);
   SetTimerInterval(时钟1, kForm.timers[时钟1].intervalMs);
   SelectPage(选择夹1, kSchedulePage);
   PopulateSettingsWindow();
@@ -134,7 +139,14 @@ void SettingsWindow::SaveSettings() {
 }
 
 void SettingsWindow::OnTimer(int timer) {
-  if (timer == 时钟1 && onTimePageTick) onTimePageTick();
+  if (timer == 时钟1) TimePageTick();
+}
+
+void SettingsWindow::TimePageTick() {
+  SetText(标签3, FormatDateTime(Now()));
+  // The servers are asked only while the time page is on screen.
+  const bool pageShown = IsVisible() && SelectedPage(选择夹1) == kTimePage;
+  if (networkTime_) SetText(标签4, networkTime_->Tick(pageShown));
 }
 
 void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
@@ -165,7 +177,7 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
       if (event == ui::Event::Clicked) SaveSettings();
       break;
     case 按钮2:
-      if (event == ui::Event::Clicked && onSyncClock) onSyncClock();
+      if (event == ui::Event::Clicked && networkTime_) networkTime_->SyncPcClock();
       break;
     case 按钮3:
       if (event == ui::Event::Clicked && InstallClockFont()) clock_.RefreshFonts();
@@ -182,6 +194,12 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
 }
 
 bool SettingsWindow::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+  if (msg == kNtpResultMessage) {
+    if (networkTime_) networkTime_->OnResult();
+    result = 0;
+    return true;
+  }
+  if (msg == WM_DESTROY) networkTime_.reset();
   if (msg == WM_CLOSE) {
     // Alt+F4 on the settings window hides it, as "保存" does, without saving;
     // Alt+S brings it back. Only Alt+Q ends the program.

@@ -4,11 +4,13 @@
 // clock font. Owned by the clock window; hidden by "保存", shown by Alt+S.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/toolkit.h"
 #include "config/settings.h"
 #include "resources/settings_form.h"
+#include "timesync/ntp_client.h"
 
 namespace vantrel {
 
@@ -26,8 +28,7 @@ class SettingsWindow : public ui::Form {
   void StepTimeField(settings_form::Control field, int step);
   void ApplyDisplayTuning();
   void SaveSettings();
-  std::function<void()> onSyncClock;
-  std::function<void()> onTimePageTick;
+  void TimePageTick();
 
  protected:
   void OnCreated() override;
@@ -41,6 +42,9 @@ class SettingsWindow : public ui::Form {
 
   Settings& settings_;
   ClockWindow& clock_;
+  // Network time for the time page; queries run off the window's thread and
+  // report back with kNtpResultMessage.
+  std::unique_ptr<TimePageClock> networkTime_;
 };
 
 // Installs digifaw.ttf from the program folder: for every user when the
