@@ -12,9 +12,6 @@
 #include "monitors/monitor_window.h"
 #include "settings/start_time.h"
 
-#ifndef VANTREL_MAKER_URL
-#define VANTREL_MAKER_URL L"https://vantrel.example/"
-#endif
 
 namespace vantrel {
 
