@@ -31,15 +31,17 @@ activate_settings() {
 # notice and waits for it; sets $second_exit.
 second_exit=""
 run_second_copy() {
-  local exe=$1 pid
+  local exe=$1 pid notice icon text
   (cd "$(dirname "$work/$exe")" && exec wine "$(basename "$exe")") &
   pid=$!
   probe wait 友情提醒: 15 || fail "$exe: no notice"
-  probe dump 友情提醒: >"$work/notice.txt"
-  grep -q '^control||Static|请勿重复运行程序。|' "$work/notice.txt" || fail "$exe: notice text: $(cat "$work/notice.txt")"
-  [ "$(grep -c '^control||Button|' "$work/notice.txt")" = 1 ] || fail "$exe: not a single button"
-  # An information icon sits at the left of the text.
-  grep -q '^control||Static||' "$work/notice.txt" || fail "$exe: no icon"
+  notice=$(probe dump 友情提醒:)
+  grep -q '^control||Static|请勿重复运行程序。|' <<<"$notice" || fail "$exe: notice text: $notice"
+  [ "$(grep -c '^control||Button|' <<<"$notice")" = 1 ] || fail "$exe: not a single button"
+  # The information icon pushes the text to the right of the icon's place.
+  icon=$(grep '^control||Static||' <<<"$notice" | head -1 | cut -d'|' -f5)
+  text=$(grep '^control||Static|请勿' <<<"$notice" | cut -d'|' -f5)
+  (( ${text%%,*} >= ${icon%%,*} + $(cut -d, -f3 <<<"$icon") )) || fail "$exe: no icon beside the text: $notice"
   kill -0 "$app_pid" || fail "the first copy ended"
   probe answer 友情提醒: ok || fail "$exe: could not answer the notice"
   for _ in $(seq 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The global hotkeys registered at start-up reach their actions: Alt+C hides
+# the clock window and shows it again, with its timers running all along.
+. "$(dirname "$0")/lib.sh"
+
+make_app_dir "[配置项]
+开播时间=2030/5/1/8/30/0
+节目时长=60
+[显示区域]
+显示器=1
+左边=0
+顶边=0
+文字边距微调=10
+数字边距微调=30
+字体大小=300"
+start_app
+probe wait 参数设置 10 || fail "no settings window"
+sleep 1
+
+clock_visible() { probe dump Vantrel | head -1 | cut -d'|' -f5; }
+seconds_of() { IFS=: read -r h m s <<<"$1"; echo $((10#$h * 3600 + 10#$m * 60 + 10#$s)); }
+# The clock read-out within two seconds of the PC clock.
+expect_current_time() {
+  local shown now diff
+  shown=$(control_text Vantrel 北京时间)
+  now=$(date +%T)
+  [[ "$shown" =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] || fail "$1: clock shows '$shown'"
+  diff=$(( ($(seconds_of "$now") - $(seconds_of "$shown") + 86400) % 86400 ))
+  (( diff <= 2 )) || fail "$1: clock shows $shown at $now"
+}
+# A point of the clock window that the settings window does not cover.
+focus_clock() {
+  local cx cy cw ch sx sy sw sh
+  IFS=, read -r cx cy cw ch <<<"$(window_rect Vantrel)"
+  IFS=, read -r sx sy sw sh <<<"$(window_rect 参数设置)"
+  local x=$((cx + cw - 10)) y=$((cy + ch - 10))
+  (( x >= sx + sw || y >= sy + sh )) || fail "the settings window ($sx,$sy,$sw,$sh) covers the clock ($cx,$cy,$cw,$ch)"
+  click_at "$x" "$y"
+}
+focus_settings() {
+  local sx sy
+  IFS=, read -r sx sy _ _ <<<"$(window_rect 参数设置)"
+  click_at $((sx + 5)) $((sy + 5))
+}
+
+[ "$(clock_visible)" = 1 ] || fail "the clock window is not shown at start"
+expect_current_time "at start"
+
+focus_clock
+xdotool key alt+c
+wait_for '[ "$(clock_visible)" = 0 ]' || fail "Alt+C did not hide the clock window"
+kill -0 "$app_pid" || fail "the program ended"
+[ "$(probe dump 参数设置 | head -1 | cut -d'|' -f5)" = 1 ] || fail "Alt+C hid the settings window too"
+pass "Alt+C hides the clock window"
+
+# Hidden, the read-out still follows the clock.
+hidden_at=$(control_text Vantrel 北京时间)
+sleep 2.2
+[ "$(control_text Vantrel 北京时间)" != "$hidden_at" ] || fail "the clock stopped while hidden"
+expect_current_time "while hidden"
+
+focus_settings
+xdotool key alt+c
+wait_for '[ "$(clock_visible)" = 1 ]' || fail "Alt+C did not show the clock window again"
+expect_current_time "shown again"
+pass "Alt+C again shows the clock window with the current time"
+
+probe close Vantrel
+probe answer 退出程序 ok || fail "no exit confirmation"
+wait_app
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
+pass "exit code 0"
