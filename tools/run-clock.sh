@@ -8,6 +8,13 @@ run=$build/run
 prefix=$build/wineprefix-run
 mkdir -p "$run"
 cp "$build/Vantrel.exe" "$build/digifaw.ttf" "$run/"
+# A first run gets a sample config.ini: the first monitor, the usual layout,
+# a one-hour programme starting in ten minutes. Later runs keep their own.
+if [ ! -f "$run/config.ini" ]; then
+  start=$(date -d '+10 minutes' '+%Y/%-m/%-d/%-H/%-M/0')
+  printf '[配置项]\n开播时间=%s\n节目时长=60\n[显示区域]\n显示器=1\n左边=0\n顶边=0\n文字边距微调=10\n数字边距微调=30\n字体大小=300\n[自动化]\n自动重置=真\n等待时间=60\n' "$start" \
+    | sed 's/$/\r/' | iconv -f UTF-8 -t GBK >"$run/config.ini"
+fi
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
 
 first_run() {
