@@ -69,6 +69,12 @@ RECT RectInParent(HWND child) {
   return rc;
 }
 
+Form* FormOf(HWND hwnd) {
+  wchar_t name[32] = {};
+  if (!hwnd || !GetClassNameW(hwnd, name, 32) || wcscmp(name, kFormClass) != 0) return nullptr;
+  return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 // A transparent label paints nothing itself: the form draws its text over the
 // form's background in one off-screen pass, so overlapping boxes never hide
 // each other's glyphs and a text change never flickers.
@@ -100,9 +106,20 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT:
-      ValidateRect(hwnd, nullptr);
+    case WM_PAINT: {
+      // The label's own box shows the form's whole scene there, so whatever
+      // paints beneath it (a tab control's frame) ends up under the text.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (Form* form = FormOf(GetParent(hwnd))) {
+        RECT box = RectInParent(hwnd);
+        RECT area = ps.rcPaint;
+        OffsetRect(&area, box.left, box.top);
+        form->PaintArea(dc, area, POINT{box.left, box.top});
+      }
+      EndPaint(hwnd, &ps);
       return 0;
+    }
     case WM_NCHITTEST: {
       const LabelData* data = DataOf(hwnd);
       return data && data->clickable ? HTCLIENT : HTTRANSPARENT;
@@ -619,50 +636,64 @@ void Form::CreateControls() {
 void Form::Paint() {
   PAINTSTRUCT ps;
   HDC screen = BeginPaint(hwnd_, &ps);
-  const RECT area = ps.rcPaint;
+  PaintArea(screen, ps.rcPaint, POINT{0, 0});
+  EndPaint(hwnd_, &ps);
+}
+
+void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
-  if (width > 0 && height > 0) {
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    SetViewportOrgEx(dc, -area.left, -area.top, nullptr);
-    FillRect(dc, &area, background_);
-    if (tab_ && IsWindowVisible(tab_)) {
-      // Labels on a page sit on the tab control's own body.
-      RECT tab = RectInParent(tab_);
-      POINT origin;
-      SetViewportOrgEx(dc, tab.left - area.left, tab.top - area.top, &origin);
-      SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
-      SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-    }
-    SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ oldFont = SelectObject(dc, defaultFont_);
-    for (size_t i = 0; i < controls_.size(); ++i) {
-      HWND control = controls_[i];
-      const Kind kind = spec_.controls[i].kind;
-      if (!control || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
-      if (!IsWindowVisible(control)) continue;
-      const LabelData* data = DataOf(control);
-      if (!data || !data->Drawable()) continue;
-      RECT box = RectInParent(control);
-      RECT overlap;
-      if (!IntersectRect(&overlap, &box, &area)) continue;
-      SelectObject(dc, data->font ? data->font : defaultFont_);
-      SetTextColor(dc, IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
-      const std::wstring text = WindowText(control);
-      const UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX |
-                          (data->wrap ? DT_WORDBREAK : DT_SINGLELINE);
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
-    }
-    SelectObject(dc, oldFont);
-    SetViewportOrgEx(dc, 0, 0, nullptr);
-    BitBlt(screen, area.left, area.top, width, height, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+  if (width <= 0 || height <= 0) return;
+  HDC dc = CreateCompatibleDC(target);
+  HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  SetViewportOrgEx(dc, -area.left, -area.top, nullptr);
+  FillRect(dc, &area, background_);
+  if (tab_ && IsWindowVisible(tab_)) {
+    // Labels on a page sit on the tab control's own body.
+    RECT tab = RectInParent(tab_);
+    POINT origin;
+    SetViewportOrgEx(dc, tab.left - area.left, tab.top - area.top, &origin);
+    SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
   }
-  EndPaint(hwnd_, &ps);
+  SetBkMode(dc, TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(dc, defaultFont_);
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    HWND control = controls_[i];
+    const Kind kind = spec_.controls[i].kind;
+    if (!control || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
+    if (!IsWindowVisible(control)) continue;
+    const LabelData* data = DataOf(control);
+    if (!data || !data->Drawable()) continue;
+    RECT box = RectInParent(control);
+    RECT overlap;
+    if (!IntersectRect(&overlap, &box, &area)) continue;
+    SelectObject(dc, data->font ? data->font : defaultFont_);
+    SetTextColor(dc, IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
+    const std::wstring text = WindowText(control);
+    const UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+  }
+  SelectObject(dc, oldFont);
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  // Controls that draw themselves keep their pixels.
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    const Kind kind = spec_.controls[i].kind;
+    if (!controls_[i] || !IsWindowVisible(controls_[i]) || kind == Kind::Label ||
+        kind == Kind::TransparentLabel || kind == Kind::Tab || kind == Kind::GroupBox ||
+        kind == Kind::Divider) {
+      continue;
+    }
+    RECT own = RectInParent(controls_[i]);
+    ExcludeClipRect(target, own.left - targetOrigin.x, own.top - targetOrigin.y,
+                    own.right - targetOrigin.x, own.bottom - targetOrigin.y);
+  }
+  BitBlt(target, area.left - targetOrigin.x, area.top - targetOrigin.y, width, height, dc, 0, 0,
+         SRCCOPY);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

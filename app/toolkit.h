@@ -136,6 +136,10 @@ class Form {
   int SelectedPage(int index) const;
   void SelectPage(int index, int page);
 
+  // Draws the form's background and labels within `area` (client
+  // coordinates) onto `target`, whose origin lies at `targetOrigin`.
+  void PaintArea(HDC target, RECT area, POINT targetOrigin);
+
   // Timers, by their index in the spec. Setting the interval a running timer
   // already has leaves it running undisturbed.
   void SetTimerInterval(int timer, UINT intervalMs);

@@ -1,5 +1,6 @@
 #include "monitors/monitor_window.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "monitors/monitor_enum.h"
@@ -39,14 +40,20 @@ MonitorWindow::MonitorWindow(SettingsWindow& settings)
     : ui::Form(monitor_form::kForm), settings_(settings) {}
 
 void MonitorWindow::OnCreated() {
-  // Centred over the settings window.
+  // Centred over the settings window, kept inside that monitor's work area.
   RECT owner{}, self{};
   GetWindowRect(settings_.Hwnd(), &owner);
   GetWindowRect(Hwnd(), &self);
   const int width = self.right - self.left, height = self.bottom - self.top;
-  SetWindowPos(Hwnd(), nullptr, (owner.left + owner.right - width) / 2,
-               (owner.top + owner.bottom - height) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int left = (owner.left + owner.right - width) / 2;
+  int top = (owner.top + owner.bottom - height) / 2;
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(MonitorFromWindow(settings_.Hwnd(), MONITOR_DEFAULTTONEAREST), &info)) {
+    left = std::max(info.rcWork.left, std::min(left, info.rcWork.right - width));
+    top = std::max(info.rcWork.top, std::min(top, info.rcWork.bottom - height));
+  }
+  SetWindowPos(Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   FillMonitorLists();
 }
 
