@@ -50,8 +50,8 @@ void MonitorWindow::OnCreated() {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
   if (GetMonitorInfoW(MonitorFromWindow(settings_.Hwnd(), MONITOR_DEFAULTTONEAREST), &info)) {
-    left = std::max(info.rcWork.left, std::min(left, info.rcWork.right - width));
-    top = std::max(info.rcWork.top, std::min(top, info.rcWork.bottom - height));
+    left = static_cast<int>(std::max<LONG>(info.rcWork.left, std::min<LONG>(left, info.rcWork.right - width)));
+    top = static_cast<int>(std::max<LONG>(info.rcWork.top, std::min<LONG>(top, info.rcWork.bottom - height)));
   }
   SetWindowPos(Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   FillMonitorLists();
