@@ -113,15 +113,8 @@ TimeRecord DecodeNtpTimestamp(const NtpTimestamp& timestamp) {
   const CivilTime& base = (seconds & kEra0Bit) != 0 ? kEra0Base : kEra1Base;
   const CivilTime civil = DateTimeToCivil(AddManySeconds(BaseOf(base), seconds));
   const std::uint64_t microseconds = (std::uint64_t{fraction} * 1000000) >> 32;
-  TimeRecord time;
-  time.year = static_cast<std::uint16_t>(civil.year);
-  time.month = static_cast<std::uint16_t>(civil.month);
-  time.day = static_cast<std::uint16_t>(civil.day);
-  time.hour = static_cast<std::uint16_t>(civil.hour);
-  time.minute = static_cast<std::uint16_t>(civil.minute);
-  time.second = static_cast<std::uint16_t>(civil.second);
-  time.milliseconds = static_cast<std::uint16_t>(microseconds / 1000);
-  return time;
+  return MakeTimeRecord(civil.year, civil.month, civil.day, civil.hour, civil.minute, civil.second,
+                        static_cast<int>(microseconds / 1000));
 }
 
 NtpTimestamp ReceiveTimestampOf(std::span<const std::uint8_t> reply) {
@@ -181,14 +174,8 @@ DateTime TimeRecordToDateTime(const TimeRecord& time) {
 
 TimeRecord NtpFailureTime() {
   const DateTime epoch = ParseDateTime("1970-1-1 00:00:00");
-  TimeRecord time;
-  time.year = static_cast<std::uint16_t>(Year(epoch));
-  time.month = static_cast<std::uint16_t>(Month(epoch));
-  time.day = static_cast<std::uint16_t>(Day(epoch));
-  time.hour = static_cast<std::uint16_t>(Hour(epoch));
-  time.minute = static_cast<std::uint16_t>(Minute(epoch));
-  time.second = static_cast<std::uint16_t>(Second(epoch));
-  return time;
+  return MakeTimeRecord(Year(epoch), Month(epoch), Day(epoch), Hour(epoch), Minute(epoch),
+                        Second(epoch));
 }
 
 }  // namespace vantrel

@@ -30,6 +30,20 @@ struct TimeRecord {
   friend bool operator==(const TimeRecord&, const TimeRecord&) = default;
 };
 
+// A record from its fields; day of week 0. Fields outside 16 bits are cut.
+constexpr TimeRecord MakeTimeRecord(int year, int month, int day, int hour, int minute, int second,
+                                    int milliseconds = 0) {
+  TimeRecord time;
+  time.year = static_cast<std::uint16_t>(year);
+  time.month = static_cast<std::uint16_t>(month);
+  time.day = static_cast<std::uint16_t>(day);
+  time.hour = static_cast<std::uint16_t>(hour);
+  time.minute = static_cast<std::uint16_t>(minute);
+  time.second = static_cast<std::uint16_t>(second);
+  time.milliseconds = static_cast<std::uint16_t>(milliseconds);
+  return time;
+}
+
 // 32 bits of seconds and 32 bits of fraction, big-endian.
 using NtpTimestamp = std::array<std::uint8_t, 8>;
 inline constexpr std::size_t kNtpPacketSize = 48;

@@ -12,15 +12,8 @@ bool ToDateTime(const TimeRecord& time, DateTime& out) {
 
 TimeRecord FromDateTime(DateTime value, int milliseconds) {
   const CivilTime civil = DateTimeToCivil(value);
-  TimeRecord time;
-  time.year = static_cast<std::uint16_t>(civil.year);
-  time.month = static_cast<std::uint16_t>(civil.month);
-  time.day = static_cast<std::uint16_t>(civil.day);
-  time.hour = static_cast<std::uint16_t>(civil.hour);
-  time.minute = static_cast<std::uint16_t>(civil.minute);
-  time.second = static_cast<std::uint16_t>(civil.second);
-  time.milliseconds = static_cast<std::uint16_t>(milliseconds);
-  return time;
+  return MakeTimeRecord(civil.year, civil.month, civil.day, civil.hour, civil.minute, civil.second,
+                        milliseconds);
 }
 
 }  // namespace

@@ -6,19 +6,7 @@
 
 # A start 4 seconds ahead, a one-minute programme.
 start=$(date -d '+4 seconds' '+%Y/%-m/%-d/%-H/%-M/%-S')
-make_app_dir "[配置项]
-开播时间=$start
-节目时长=1
-[显示区域]
-显示器=1
-左边=0
-顶边=0
-文字边距微调=10
-数字边距微调=30
-字体大小=300
-[自动化]
-自动重置=假
-等待时间=0"
+make_app_dir "$(studio_config "$start" 1 假 0)"
 start_app
 sleep 0.5
 

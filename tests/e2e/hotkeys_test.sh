@@ -3,16 +3,7 @@
 # the clock window and shows it again, with its timers running all along.
 . "$(dirname "$0")/lib.sh"
 
-make_app_dir "[配置项]
-开播时间=2030/5/1/8/30/0
-节目时长=60
-[显示区域]
-显示器=1
-左边=0
-顶边=0
-文字边距微调=10
-数字边距微调=30
-字体大小=300"
+make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)"
 start_app
 probe wait 参数设置 10 || fail "no settings window"
 sleep 1

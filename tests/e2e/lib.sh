@@ -22,6 +22,13 @@ make_app_dir() {
   fi
 }
 
+# config.ini text for the first monitor with the usual layout: $1 the start
+# (slash form), $2 the programme minutes, $3 the auto-reset text, $4 the wait.
+studio_config() {
+  printf '[配置项]\n开播时间=%s\n节目时长=%s\n[显示区域]\n显示器=1\n左边=0\n顶边=0\n' "$1" "$2"
+  printf '文字边距微调=10\n数字边距微调=30\n字体大小=300\n[自动化]\n自动重置=%s\n等待时间=%s\n' "$3" "$4"
+}
+
 # Starts the program in the background; $app_pid is the wine process.
 start_app() {
   (cd "$work" && exec wine Vantrel.exe) &

@@ -3,19 +3,7 @@
 # start and saving it; the hotkeys that show it, move the start and quit.
 . "$(dirname "$0")/lib.sh"
 
-full_config="[配置项]
-开播时间=2030/5/1/8/30/0
-节目时长=60
-[显示区域]
-显示器=1
-左边=0
-顶边=0
-文字边距微调=10
-数字边距微调=30
-字体大小=300
-[自动化]
-自动重置=假
-等待时间=5"
+full_config=$(studio_config 2030/5/1/8/30/0 60 假 5)
 
 # --- Monitor 2 of 1 and a stored font size below the slider's range.
 fixture=${full_config/显示器=1/显示器=2}

@@ -17,19 +17,6 @@ void PrintTo(const TimeRecord& time, std::ostream* os) {
 
 namespace {
 
-TimeRecord Record(int year, int month, int day, int hour, int minute, int second,
-                  int milliseconds = 0) {
-  TimeRecord time;
-  time.year = static_cast<std::uint16_t>(year);
-  time.month = static_cast<std::uint16_t>(month);
-  time.day = static_cast<std::uint16_t>(day);
-  time.hour = static_cast<std::uint16_t>(hour);
-  time.minute = static_cast<std::uint16_t>(minute);
-  time.second = static_cast<std::uint16_t>(second);
-  time.milliseconds = static_cast<std::uint16_t>(milliseconds);
-  return time;
-}
-
 NtpTimestamp Stamp(std::uint32_t seconds, std::uint32_t fraction) {
   return {static_cast<std::uint8_t>(seconds >> 24),  static_cast<std::uint8_t>(seconds >> 16),
           static_cast<std::uint8_t>(seconds >> 8),   static_cast<std::uint8_t>(seconds),
@@ -66,7 +53,7 @@ TEST(DecodeHexOctetsTest, ReadsEitherCaseAndRejectsMalformedText) {
 }
 
 TEST(BuildNtpRequestTest, HeaderThenTransmitTimestamp) {
-  const NtpPacket request = BuildNtpRequest(Record(2024, 1, 1, 0, 0, 0, 500));
+  const NtpPacket request = BuildNtpRequest(MakeTimeRecord(2024, 1, 1, 0, 0, 0, 500));
   EXPECT_EQ(request[0], 0x1B);  // leap 0, version 3, mode 3
   for (std::size_t i = 1; i < 40; ++i) EXPECT_EQ(request[i], 0) << "octet " << i;
   const NtpTimestamp expected = Stamp(0xE93C7F00, 0x80000000);
@@ -82,13 +69,13 @@ struct TimestampCase {
 
 // Both directions hold for each of these.
 const TimestampCase kRoundTripCases[] = {
-    {"2024 new year, half second", 0xE93C7F00, 0x80000000, Record(2024, 1, 1, 0, 0, 0, 500)},
-    {"new year's eve evening", 0xE93C4DC8, 0, Record(2023, 12, 31, 20, 30, 0)},
-    {"unix epoch", 2208988800u, 0, Record(1970, 1, 1, 0, 0, 0)},
-    {"first second of era 0 read as era 0", 0x80000000, 0, Record(1968, 1, 20, 3, 14, 8)},
-    {"last second of era 0", 0xFFFFFFFF, 0, Record(2036, 2, 7, 6, 28, 15)},
-    {"first second of era 1", 0x00000000, 0, Record(2036, 2, 7, 6, 28, 16)},
-    {"last second read as era 1", 0x7FFFFFFF, 0, Record(2104, 2, 26, 9, 42, 23)},
+    {"2024 new year, half second", 0xE93C7F00, 0x80000000, MakeTimeRecord(2024, 1, 1, 0, 0, 0, 500)},
+    {"new year's eve evening", 0xE93C4DC8, 0, MakeTimeRecord(2023, 12, 31, 20, 30, 0)},
+    {"unix epoch", 2208988800u, 0, MakeTimeRecord(1970, 1, 1, 0, 0, 0)},
+    {"first second of era 0 read as era 0", 0x80000000, 0, MakeTimeRecord(1968, 1, 20, 3, 14, 8)},
+    {"last second of era 0", 0xFFFFFFFF, 0, MakeTimeRecord(2036, 2, 7, 6, 28, 15)},
+    {"first second of era 1", 0x00000000, 0, MakeTimeRecord(2036, 2, 7, 6, 28, 16)},
+    {"last second read as era 1", 0x7FFFFFFF, 0, MakeTimeRecord(2104, 2, 26, 9, 42, 23)},
 };
 
 class TimestampRoundTripTest : public testing::TestWithParam<TimestampCase> {};
@@ -129,7 +116,7 @@ TEST(EncodeNtpTimestampTest, MillisecondsToFraction) {
       {0, 0}, {1, 0x00418937}, {250, 0x40000000}, {500, 0x80000000}, {999, 0xFFBE76C8},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(EncodeNtpTimestamp(Record(2024, 1, 1, 0, 0, 0, c.milliseconds)),
+    EXPECT_EQ(EncodeNtpTimestamp(MakeTimeRecord(2024, 1, 1, 0, 0, 0, c.milliseconds)),
               Stamp(0xE93C7F00, c.fraction))
         << c.milliseconds << " ms";
   }
@@ -137,12 +124,12 @@ TEST(EncodeNtpTimestampTest, MillisecondsToFraction) {
 
 TEST(EncodeNtpTimestampTest, RecordNamingNoDateGivesZeros) {
   EXPECT_EQ(EncodeNtpTimestamp(TimeRecord{}), NtpTimestamp{});
-  EXPECT_EQ(EncodeNtpTimestamp(Record(2024, 13, 1, 0, 0, 0)), NtpTimestamp{});
+  EXPECT_EQ(EncodeNtpTimestamp(MakeTimeRecord(2024, 13, 1, 0, 0, 0)), NtpTimestamp{});
 }
 
 TEST(EncodeNtpTimestampTest, DecodingGivesTheSameTimeAcrossTheYears) {
   for (int year = 1969; year <= 2103; year += 7) {
-    const TimeRecord utc = Record(year, 2, 28, 23, 59, 58, 500);
+    const TimeRecord utc = MakeTimeRecord(year, 2, 28, 23, 59, 58, 500);
     EXPECT_EQ(DecodeNtpTimestamp(EncodeNtpTimestamp(utc)), utc);
   }
 }
@@ -160,42 +147,42 @@ TEST(UtcToBeijingTest, AddsEightHours) {
     TimeRecord utc;
     TimeRecord beijing;
   } cases[] = {
-      {Record(2024, 1, 1, 0, 0, 0, 500), Record(2024, 1, 1, 8, 0, 0, 500)},
-      {Record(2023, 12, 31, 20, 30, 0), Record(2024, 1, 1, 4, 30, 0)},
-      {Record(2024, 2, 28, 16, 0, 0), Record(2024, 2, 29, 0, 0, 0)},
-      {Record(2023, 2, 28, 16, 59, 59, 999), Record(2023, 3, 1, 0, 59, 59, 999)},
-      {Record(2024, 6, 15, 15, 59, 59, 1), Record(2024, 6, 15, 23, 59, 59, 1)},
+      {MakeTimeRecord(2024, 1, 1, 0, 0, 0, 500), MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500)},
+      {MakeTimeRecord(2023, 12, 31, 20, 30, 0), MakeTimeRecord(2024, 1, 1, 4, 30, 0)},
+      {MakeTimeRecord(2024, 2, 28, 16, 0, 0), MakeTimeRecord(2024, 2, 29, 0, 0, 0)},
+      {MakeTimeRecord(2023, 2, 28, 16, 59, 59, 999), MakeTimeRecord(2023, 3, 1, 0, 59, 59, 999)},
+      {MakeTimeRecord(2024, 6, 15, 15, 59, 59, 1), MakeTimeRecord(2024, 6, 15, 23, 59, 59, 1)},
   };
   for (const auto& c : cases) EXPECT_EQ(UtcToBeijing(c.utc), c.beijing);
 }
 
 TEST(UtcToBeijingTest, ClearsDayOfWeek) {
-  TimeRecord utc = Record(2024, 1, 1, 0, 0, 0);
+  TimeRecord utc = MakeTimeRecord(2024, 1, 1, 0, 0, 0);
   utc.day_of_week = 1;
   EXPECT_EQ(UtcToBeijing(utc).day_of_week, 0);
 }
 
 TEST(UtcToBeijingTest, ReplyToDisplayText) {
   const TimeRecord beijing = UtcToBeijing(DecodeNtpTimestamp(Stamp(0xE93C7F00, 0x80000000)));
-  EXPECT_EQ(beijing, Record(2024, 1, 1, 8, 0, 0, 500));
+  EXPECT_EQ(beijing, MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500));
   EXPECT_EQ(FormatTimeWithMillis(beijing), "2024-1-1 8:0:0:500");
 }
 
 TEST(FormatTimeWithMillisTest, NoLeadingZeros) {
-  EXPECT_EQ(FormatTimeWithMillis(Record(2024, 3, 5, 14, 7, 9, 45)), "2024-3-5 14:7:9:45");
-  EXPECT_EQ(FormatTimeWithMillis(Record(1999, 12, 31, 23, 59, 59, 999)), "1999-12-31 23:59:59:999");
+  EXPECT_EQ(FormatTimeWithMillis(MakeTimeRecord(2024, 3, 5, 14, 7, 9, 45)), "2024-3-5 14:7:9:45");
+  EXPECT_EQ(FormatTimeWithMillis(MakeTimeRecord(1999, 12, 31, 23, 59, 59, 999)), "1999-12-31 23:59:59:999");
 }
 
 TEST(TimeRecordToDateTimeTest, DropsMilliseconds) {
-  const DateTime value = TimeRecordToDateTime(Record(2024, 1, 1, 8, 0, 0, 999));
+  const DateTime value = TimeRecordToDateTime(MakeTimeRecord(2024, 1, 1, 8, 0, 0, 999));
   EXPECT_EQ(value, ParseDateTime("2024-1-1 8:0:0"));
-  EXPECT_EQ(TimeRecordToDateTime(Record(2024, 1, 1, 8, 0, 0, 0)), value);
+  EXPECT_EQ(TimeRecordToDateTime(MakeTimeRecord(2024, 1, 1, 8, 0, 0, 0)), value);
   EXPECT_EQ(TimeRecordToDateTime(TimeRecord{}), 0.0);
 }
 
 TEST(NtpFailureTimeTest, IsTheUnixEpoch) {
   const TimeRecord failure = NtpFailureTime();
-  EXPECT_EQ(failure, Record(1970, 1, 1, 0, 0, 0, 0));
+  EXPECT_EQ(failure, MakeTimeRecord(1970, 1, 1, 0, 0, 0, 0));
   EXPECT_EQ(FormatTimeWithMillis(failure), "1970-1-1 0:0:0:0");
 }
 

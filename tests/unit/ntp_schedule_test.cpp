@@ -9,19 +9,6 @@
 namespace vantrel {
 namespace {
 
-TimeRecord Record(int year, int month, int day, int hour, int minute, int second,
-                  int milliseconds = 0) {
-  TimeRecord time;
-  time.year = static_cast<std::uint16_t>(year);
-  time.month = static_cast<std::uint16_t>(month);
-  time.day = static_cast<std::uint16_t>(day);
-  time.hour = static_cast<std::uint16_t>(hour);
-  time.minute = static_cast<std::uint16_t>(minute);
-  time.second = static_cast<std::uint16_t>(second);
-  time.milliseconds = static_cast<std::uint16_t>(milliseconds);
-  return time;
-}
-
 // The displayed form plus the weekday, which every record made here leaves 0.
 std::string Shown(const TimeRecord& time) {
   return FormatTimeWithMillis(time) + " w" + std::to_string(time.day_of_week);
@@ -90,41 +77,41 @@ TEST(AdvanceByTest, CarriesFromMillisecondsUpToTheYear) {
     std::uint64_t elapsed;
     const char* expected;
   } cases[] = {
-      {"nothing elapsed", Record(2024, 1, 1, 8, 0, 0, 500), 0, "2024-1-1 8:0:0:500 w0"},
-      {"within the second", Record(2024, 1, 1, 8, 0, 0, 500), 499, "2024-1-1 8:0:0:999 w0"},
-      {"into the next second", Record(2024, 1, 1, 8, 0, 0, 500), 500, "2024-1-1 8:0:1:0 w0"},
-      {"one poll interval", Record(2024, 1, 1, 8, 0, 0, 500), 64000, "2024-1-1 8:1:4:500 w0"},
-      {"into the next year", Record(2023, 12, 31, 23, 59, 59, 900), 100, "2024-1-1 0:0:0:0 w0"},
-      {"onto a leap day", Record(2024, 2, 28, 23, 59, 59, 999), 1, "2024-2-29 0:0:0:0 w0"},
-      {"past February in a common year", Record(2023, 2, 28, 23, 59, 59, 999), 1,
+      {"nothing elapsed", MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 0, "2024-1-1 8:0:0:500 w0"},
+      {"within the second", MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 499, "2024-1-1 8:0:0:999 w0"},
+      {"into the next second", MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 500, "2024-1-1 8:0:1:0 w0"},
+      {"one poll interval", MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 64000, "2024-1-1 8:1:4:500 w0"},
+      {"into the next year", MakeTimeRecord(2023, 12, 31, 23, 59, 59, 900), 100, "2024-1-1 0:0:0:0 w0"},
+      {"onto a leap day", MakeTimeRecord(2024, 2, 28, 23, 59, 59, 999), 1, "2024-2-29 0:0:0:0 w0"},
+      {"past February in a common year", MakeTimeRecord(2023, 2, 28, 23, 59, 59, 999), 1,
        "2023-3-1 0:0:0:0 w0"},
-      {"a whole day", Record(2024, 3, 5, 14, 7, 9, 45), 86400000, "2024-3-6 14:7:9:45 w0"},
-      {"fifty days", Record(2024, 3, 5, 14, 7, 9, 45), 50ull * 86400000 + 1,
+      {"a whole day", MakeTimeRecord(2024, 3, 5, 14, 7, 9, 45), 86400000, "2024-3-6 14:7:9:45 w0"},
+      {"fifty days", MakeTimeRecord(2024, 3, 5, 14, 7, 9, 45), 50ull * 86400000 + 1,
        "2024-4-24 14:7:9:46 w0"},
   };
   for (const auto& c : cases) EXPECT_EQ(Shown(AdvanceBy(c.base, c.elapsed)), c.expected) << c.what;
 }
 
 TEST(AdvanceByTest, ClearsTheWeekdayAndRejectsRecordsWithoutADate) {
-  TimeRecord base = Record(2024, 1, 1, 8, 0, 0);
+  TimeRecord base = MakeTimeRecord(2024, 1, 1, 8, 0, 0);
   base.day_of_week = 1;
   EXPECT_EQ(AdvanceBy(base, 10).day_of_week, 0);
   EXPECT_EQ(AdvanceBy(TimeRecord{}, 1000), TimeRecord{});
-  EXPECT_EQ(AdvanceBy(Record(2024, 13, 1, 0, 0, 0), 1000), TimeRecord{});
+  EXPECT_EQ(AdvanceBy(MakeTimeRecord(2024, 13, 1, 0, 0, 0), 1000), TimeRecord{});
 }
 
 TEST(BeijingClockReadingTest, ShowsTheFailureTimeUntilAnAnswerAndAfterAFailure) {
   BeijingClockReading reading;
   EXPECT_EQ(Shown(reading.At(123456)), "1970-1-1 0:0:0:0 w0");
 
-  reading.Answered(Record(2024, 1, 1, 8, 0, 0, 500), 10000);
+  reading.Answered(MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 10000);
   EXPECT_EQ(Shown(reading.At(10000)), "2024-1-1 8:0:0:500 w0");
   EXPECT_EQ(Shown(reading.At(10100)), "2024-1-1 8:0:0:600 w0");
   EXPECT_EQ(Shown(reading.At(10000 + 63900)), "2024-1-1 8:1:4:400 w0");
   // A tick read before the answer's arrival time does not run backwards.
   EXPECT_EQ(Shown(reading.At(9000)), "2024-1-1 8:0:0:500 w0");
 
-  reading.Answered(Record(2024, 1, 1, 8, 1, 5, 0), 75000);
+  reading.Answered(MakeTimeRecord(2024, 1, 1, 8, 1, 5, 0), 75000);
   EXPECT_EQ(Shown(reading.At(75250)), "2024-1-1 8:1:5:250 w0");
 
   reading.Failed();
@@ -132,11 +119,11 @@ TEST(BeijingClockReadingTest, ShowsTheFailureTimeUntilAnAnswerAndAfterAFailure) 
 }
 
 TEST(ClockSettingForTest, WholeSecondOfTheAnswerAndNothingForTheFailureTime) {
-  const std::optional<TimeRecord> set = ClockSettingFor(Record(2024, 1, 1, 8, 0, 0, 999));
+  const std::optional<TimeRecord> set = ClockSettingFor(MakeTimeRecord(2024, 1, 1, 8, 0, 0, 999));
   ASSERT_TRUE(set.has_value());
   EXPECT_EQ(Shown(*set), "2024-1-1 8:0:0:0 w0");
 
-  TimeRecord with_weekday = Record(2023, 12, 31, 23, 59, 59, 1);
+  TimeRecord with_weekday = MakeTimeRecord(2023, 12, 31, 23, 59, 59, 1);
   with_weekday.day_of_week = 6;
   ASSERT_TRUE(ClockSettingFor(with_weekday).has_value());
   EXPECT_EQ(Shown(*ClockSettingFor(with_weekday)), "2023-12-31 23:59:59:0 w0");
@@ -144,7 +131,7 @@ TEST(ClockSettingForTest, WholeSecondOfTheAnswerAndNothingForTheFailureTime) {
   EXPECT_FALSE(ClockSettingFor(NtpFailureTime()).has_value());
   EXPECT_FALSE(ClockSettingFor(TimeRecord{}).has_value());
   // One millisecond after the failure time is an answer like any other.
-  EXPECT_TRUE(ClockSettingFor(Record(1970, 1, 1, 0, 0, 0, 1)).has_value());
+  EXPECT_TRUE(ClockSettingFor(MakeTimeRecord(1970, 1, 1, 0, 0, 0, 1)).has_value());
 }
 
 }  // namespace

@@ -30,25 +30,12 @@ using testing_support::FakeServerScript;
 using testing_support::Kissing;
 using testing_support::Silent;
 
-TimeRecord Record(int year, int month, int day, int hour, int minute, int second,
-                  int milliseconds = 0) {
-  TimeRecord time;
-  time.year = static_cast<std::uint16_t>(year);
-  time.month = static_cast<std::uint16_t>(month);
-  time.day = static_cast<std::uint16_t>(day);
-  time.hour = static_cast<std::uint16_t>(hour);
-  time.minute = static_cast<std::uint16_t>(minute);
-  time.second = static_cast<std::uint16_t>(second);
-  time.milliseconds = static_cast<std::uint16_t>(milliseconds);
-  return time;
-}
-
 // Server times (UTC) and how they show in Beijing time.
-const TimeRecord kFirstTime = Record(2024, 1, 1, 0, 0, 0, 500);
+const TimeRecord kFirstTime = MakeTimeRecord(2024, 1, 1, 0, 0, 0, 500);
 constexpr const char* kFirstShown = "2024-1-1 8:0:0:500";
-const TimeRecord kSecondTime = Record(2023, 12, 31, 20, 30, 0, 250);
+const TimeRecord kSecondTime = MakeTimeRecord(2023, 12, 31, 20, 30, 0, 250);
 constexpr const char* kSecondShown = "2024-1-1 4:30:0:250";
-const TimeRecord kThirdTime = Record(2024, 3, 5, 6, 7, 9, 45);
+const TimeRecord kThirdTime = MakeTimeRecord(2024, 3, 5, 6, 7, 9, 45);
 constexpr const char* kFailureShown = "1970-1-1 0:0:0:0";
 
 std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -143,7 +130,7 @@ TEST(QueryBeijingTimeTest, RequestIsTheClientHeaderAndTheUtcClock) {
   std::copy_n(request.begin() + 40, 8, transmit.begin());
   const TimeRecord sent = DecodeNtpTimestamp(transmit);
   const TimeRecord clock =
-      Record(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+      MakeTimeRecord(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
   EXPECT_LE(std::abs(SecondsBetween(TimeRecordToDateTime(sent), TimeRecordToDateTime(clock))), 5)
       << FormatTimeWithMillis(sent) << " vs " << FormatTimeWithMillis(clock);
 }
