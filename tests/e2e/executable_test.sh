@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# What the build delivers: one 32-bit GUI executable that needs only system
+# DLLs, and beside it the clock face with equal-width digits.
+. "$(dirname "$0")/lib.sh"
+
+headers=$(i686-w64-mingw32-objdump -p "$build/Vantrel.exe")
+grep -q 'Magic.*(PE32)$' <<<"$headers" || fail "not a 32-bit executable"
+grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "not a GUI program"
+system='^(ADVAPI32|COMCTL32|GDI32|KERNEL32|SHELL32|USER32|WS2_32|msvcrt|OLE32|OLEAUT32|UxTheme|SHLWAPI)\.dll$'
+while read -r dll; do
+  grep -qiE "$system" <<<"$dll" || fail "needs a DLL of its own: $dll"
+done < <(grep 'DLL Name:' <<<"$headers" | awk '{ print $3 }')
+pass "PE32 GUI executable importing system DLLs only"
+
+/usr/bin/python3 - "$build/digifaw.ttf" <<'PY' || fail "digifaw.ttf is not the clock face"
+import sys
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+names = {r.nameID: r.toUnicode() for r in font['name'].names}
+assert names[1] == 'DigifaceWide' and names[4] == 'DigifaceWide', names
+cmap = font.getBestCmap()
+for ch in '0123456789:- ':
+    assert ord(ch) in cmap, ch
+widths = {font['hmtx'][cmap[ord(d)]][0] for d in '0123456789'}
+assert len(widths) == 1, widths
+PY
+pass "digifaw.ttf: face DigifaceWide, digits, colon, minus and space, one digit width"
