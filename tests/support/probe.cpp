@@ -8,6 +8,7 @@
 //   probe wait TITLE SECONDS      waits until such a window exists (exit 1 on time-out)
 //   probe latency TITLE NAME N    N changes of a control's text: delay after the second boundary
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
+//   probe hold KEY SECONDS        holds Alt+KEY as another program's hotkey for a while
 //   probe active TITLE            the title of the active window of the thread owning TITLE
 
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -133,35 +135,63 @@ int Dump(HWND top) {
   return 0;
 }
 
-double SecondsIntoSecond() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  return st.wMilliseconds / 1000.0;
+// Milliseconds since 1601 on the precise system clock. Zone offsets are whole minutes, so the
+// second boundaries of the local clock fall on multiples of 1000 here too.
+ULONGLONG WallMs() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  return ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000;
 }
 
-// How long after the PC clock's second boundary the control's text changes.
+// Sleep(1) sleeps about 1 ms only while the system timer runs at its finest period (Wine always
+// does; Windows does after timeBeginPeriod(1)).
+void FinestTimerPeriod(bool on) {
+  HMODULE winmm = LoadLibraryW(L"winmm.dll");
+  if (!winmm) return;
+  using PeriodCall = UINT(WINAPI*)(UINT);
+  const auto call = reinterpret_cast<PeriodCall>(reinterpret_cast<void (*)()>(
+      GetProcAddress(winmm, on ? "timeBeginPeriod" : "timeEndPeriod")));
+  if (call) call(1);
+}
+
+// How long after each second boundary of the PC clock the text of a read-out that changes once a
+// second changes. A change counts at the moment the new text is first read back, so a delay is
+// late by at most one polling interval (about 1 ms). A boundary the text skipped (two seconds
+// passed between changes) counts with its full delay, up to the next change.
 int Latency(HWND control, int samples) {
+  FinestTimerPeriod(true);
   std::vector<double> delays;
   std::wstring last = Text(control);
+  ULONGLONG lastSecond = 0;  // the second of the previous change, 0 before the first
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(samples + 5) * 1000;
-  while (static_cast<int>(delays.size()) < samples && GetTickCount64() < deadline) {
-    FILETIME before;
-    GetSystemTimePreciseAsFileTime(&before);
+  int changes = 0;
+  while (changes < samples && GetTickCount64() < deadline) {
     const std::wstring now = Text(control);
+    const ULONGLONG seen = WallMs();
     if (now != last) {
-      ULARGE_INTEGER t{{before.dwLowDateTime, before.dwHighDateTime}};
-      const double ms = static_cast<double>((t.QuadPart / 10000) % 1000);
-      if (!last.empty()) delays.push_back(ms);
+      const ULONGLONG second = seen / 1000;
+      if (lastSecond != 0) {
+        for (ULONGLONG missed = lastSecond + 1; missed < second; ++missed) {
+          delays.push_back(static_cast<double>(seen - missed * 1000));
+        }
+      }
+      delays.push_back(static_cast<double>(seen % 1000));
+      lastSecond = second;
       last = now;
+      ++changes;
     }
     Sleep(1);
   }
-  std::sort(delays.begin(), delays.end());
+  FinestTimerPeriod(false);
   if (delays.empty()) return 1;
-  const auto at = [&](double q) { return delays[std::min(delays.size() - 1, static_cast<size_t>(q * delays.size()))]; };
-  std::printf("samples=%zu median_ms=%.0f p99_ms=%.0f max_ms=%.0f\n", delays.size(), at(0.5), at(0.99),
-              delays.back());
-  (void)SecondsIntoSecond;
+  std::sort(delays.begin(), delays.end());
+  // Nearest rank: the smallest delay that at least the fraction q of all delays do not exceed.
+  const auto at = [&](double q) {
+    const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(delays.size())));
+    return delays[std::clamp<size_t>(rank, 1, delays.size()) - 1];
+  };
+  std::printf("samples=%zu median_ms=%.0f p99_ms=%.0f max_ms=%.0f\n", delays.size(), at(0.5),
+              at(0.99), delays.back());
   return 0;
 }
 
@@ -175,6 +205,16 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring command = argv[1];
   const std::wstring title = argv[2];
+  if (command == L"hold") {
+    // probe hold KEY SECONDS: takes Alt+KEY system-wide for a while, as
+    // another program could. Prints "held" once it has it.
+    const UINT key = static_cast<UINT>(towupper(argv[2][0]));
+    if (!RegisterHotKey(nullptr, 1, MOD_ALT, key)) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(argc > 3 ? _wtof(argv[3]) * 1000 : 30000));
+    return 0;
+  }
   if (command == L"wait") {
     const double seconds = argc > 3 ? _wtof(argv[3]) : 10.0;
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
