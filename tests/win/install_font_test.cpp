@@ -1,0 +1,71 @@
+// Installing the clock face from the program folder.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/toolkit.h"
+#include "settings/settings_window.h"
+
+namespace vantrel {
+namespace {
+
+int CALLBACK CountFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return 1;
+}
+
+bool FaceAvailable(const wchar_t* face) {
+  LOGFONTW lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wcscpy(lf.lfFaceName, face);
+  int count = 0;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &lf, &CountFace, reinterpret_cast<LPARAM>(&count), 0);
+  ReleaseDC(nullptr, dc);
+  return count > 0;
+}
+
+std::wstring RegisteredFontFile() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof(value);
+    if (RegGetValueW(root, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
+                     L"DigifaceWide (TrueType)", RRF_RT_REG_SZ, nullptr, value, &size) ==
+        ERROR_SUCCESS) {
+      return value;
+    }
+  }
+  return L"";
+}
+
+class InstallFontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The test program's own folder plays the program folder.
+    ASSERT_TRUE(CopyFileW((dir_ + L"\\..\\digifaw.ttf").c_str(), font_.c_str(), FALSE));
+  }
+  void TearDown() override { DeleteFileW(font_.c_str()); }
+  const std::wstring dir_ = ui::ProgramDirectory();
+  const std::wstring font_ = dir_ + L"\\digifaw.ttf";
+};
+
+TEST_F(InstallFontTest, InstallsTheFaceAndRegistersIt) {
+  ASSERT_TRUE(InstallClockFont());
+  EXPECT_TRUE(FaceAvailable(L"DigifaceWide"));
+  const std::wstring registered = RegisteredFontFile();
+  ASSERT_FALSE(registered.empty());
+  EXPECT_NE(registered.find(L"digifaw.ttf"), std::wstring::npos);
+  // Installing again, with the face in use, still succeeds.
+  EXPECT_TRUE(InstallClockFont());
+}
+
+TEST_F(InstallFontTest, MissingFontFileInstallsNothing) {
+  ASSERT_TRUE(DeleteFileW(font_.c_str()));
+  EXPECT_FALSE(InstallClockFont());
+}
+
+}  // namespace
+}  // namespace vantrel
