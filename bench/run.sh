@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Speed figures of the clock.
+#
+#   bench/run.sh BUILD_DIR     BUILD_DIR holds the native/ and win32/ builds (make bench: build)
+#
+# 1. countdown_bench (native): the per-tick decisions, Google Benchmark.
+# 2. tick_bench.exe under Wine: each timer handler's work on a real clock window.
+# 3. Vantrel.exe under Wine on the test desktop, with a start 10 minutes ahead and a 60-minute
+#    programme: the CPU of its process and of the wineserver over BENCH_SECONDS (default 60), then
+#    how late the current-time read-out changes after the second boundary, over BENCH_SAMPLES
+#    changes (default 60).
+# A summary of the figures comes last; everything is also kept in BUILD_DIR/bench-out.
+set -euo pipefail
+
+[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+root=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+native=$root/native
+win32=$root/win32
+seconds=${BENCH_SECONDS:-60}
+samples=${BENCH_SAMPLES:-60}
+out=$root/bench-out
+app=$out/app
+
+fail() { echo "bench: $*" >&2; exit 1; }
+[ -x "$native/countdown_bench" ] || fail "no $native/countdown_bench: build first (make build)"
+for f in tick_bench.exe Vantrel.exe probe.exe digifaw.ttf; do
+  [ -f "$win32/$f" ] || fail "no $win32/$f: build first (make build)"
+done
+mkdir -p "$out"
+
+export VANTREL_BUILD=$win32
+app_pid=""
+finish() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  bash "$source_dir/tests/support/test-env.sh" stop >/dev/null 2>&1 || true
+}
+trap finish EXIT
+
+echo "== test desktop"
+bash "$source_dir/tests/support/test-env.sh" start
+# shellcheck disable=SC1091
+. "$win32/test-env"
+
+echo
+echo "== countdown_bench (native, portable decisions)"
+"$native/countdown_bench" --benchmark_min_time=0.2 2>&1 | tee "$out/countdown_bench.txt"
+
+echo
+echo "== tick_bench.exe (Wine, real clock window)"
+wine "$win32/tick_bench.exe" 10 2>&1 | tr -d '\r' | tee "$out/tick_bench.txt"
+
+echo
+echo "== Vantrel.exe (Wine)"
+rm -rf "$app"
+mkdir -p "$app"
+cp "$win32/Vantrel.exe" "$win32/digifaw.ttf" "$app/"
+start=$(date -d '+10 minutes' '+%Y/%-m/%-d/%-H/%-M/%-S')
+iconv -f UTF-8 -t GBK <<EOT | sed 's/$/\r/' >"$app/config.ini"
+[配置项]
+开播时间=$start
+节目时长=60
+[显示区域]
+显示器=1
+左边=0
+顶边=0
+文字边距微调=10
+数字边距微调=30
+字体大小=300
+[自动化]
+自动重置=假
+等待时间=0
+EOT
+(cd "$app" && exec wine Vantrel.exe) >"$out/vantrel.log" 2>&1 &
+app_pid=$!
+wine "$win32/probe.exe" wait Vantrel 30 || fail "the clock window did not appear"
+# Start-up (fonts, settings window) is over well before this.
+sleep 3
+
+# Processes of this run's Wine prefix, by the pattern pgrep -f takes; other runs on the same
+# machine have prefixes of their own.
+ours() {
+  local p
+  for p in $(pgrep -f "$1" || true); do
+    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "$p"
+    fi
+  done
+}
+# The program itself, not a launcher still waiting for it: the process Wine named Vantrel.exe,
+# running in the program folder.
+vantrel_pid=""
+for p in $(ours 'Vantrel\.exe'); do
+  if [ "$(cat "/proc/$p/comm" 2>/dev/null)" = Vantrel.exe ] &&
+     [ "$(readlink "/proc/$p/cwd")" = "$app" ]; then
+    vantrel_pid=$p
+  fi
+done
+[ -n "$vantrel_pid" ] || fail "no Vantrel.exe process running in $app"
+server_pid=$(ours 'wineserver' | head -1)
+[ -n "$server_pid" ] || fail "no wineserver for $WINEPREFIX"
+# The prefix's other Wine processes (explorer.exe, services.exe ...) and the X server, for
+# information only.
+others=$(ours '\.exe' | grep -vx "$vantrel_pid" | tr '\n' ' ' || true)
+xvfb_pid=$(cat "$win32/xvfb.pid")
+
+# utime + stime in clock ticks; the fields after the ")" that closes the command name.
+cpu_ticks() {
+  local total=0 p
+  for p in "$@"; do
+    [ -r "/proc/$p/stat" ] || continue
+    total=$((total + $(sed 's/.*) //' "/proc/$p/stat" | awk '{ print $12 + $13 }')))
+  done
+  echo "$total"
+}
+hz=$(getconf CLK_TCK)
+
+echo "CPU over $seconds s: Vantrel.exe pid $vantrel_pid, wineserver pid $server_pid"
+t0=$(date +%s.%N)
+v0=$(cpu_ticks "$vantrel_pid"); s0=$(cpu_ticks "$server_pid")
+# shellcheck disable=SC2086
+o0=$(cpu_ticks $others); x0=$(cpu_ticks "$xvfb_pid")
+sleep "$seconds"
+v1=$(cpu_ticks "$vantrel_pid"); s1=$(cpu_ticks "$server_pid")
+# shellcheck disable=SC2086
+o1=$(cpu_ticks $others); x1=$(cpu_ticks "$xvfb_pid")
+t1=$(date +%s.%N)
+kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel.exe ended during the CPU window"
+
+pct() { awk -v d="$1" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", 100 * d / hz / (t1 - t0) }'; }
+cpu_app=$(pct $((v1 - v0)))
+cpu_server=$(pct $((s1 - s0)))
+cpu_total=$(pct $((v1 - v0 + s1 - s0)))
+cpu_others=$(pct $((o1 - o0)))
+cpu_x=$(pct $((x1 - x0)))
+wall=$(awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", t1 - t0 }')
+{
+  echo "wall_s=$wall clk_tck=$hz"
+  echo "vantrel_ticks=$((v1 - v0)) wineserver_ticks=$((s1 - s0))"
+  echo "vantrel_pct=$cpu_app wineserver_pct=$cpu_server total_pct=$cpu_total"
+  echo "other_wine_pct=$cpu_others xvfb_pct=$cpu_x"
+} | tee "$out/cpu.txt"
+
+echo "Read-out latency over $samples changes of 北京时间"
+latency=$(wine "$win32/probe.exe" latency Vantrel 北京时间 "$samples" | tr -d '\r') \
+  || fail "the latency probe saw no change"
+echo "$latency" | tee "$out/latency.txt"
+kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel.exe ended during the latency run"
+
+field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
+{
+  echo
+  echo "== Summary"
+  echo "Per-tick work on the real clock window (tick_bench.exe, Wine):"
+  grep -E '^(tick|repaint|timers)' "$out/tick_bench.txt" | sed 's/^/  /'
+  echo "Portable decisions (countdown_bench, native, time per call):"
+  awk '/^BM_/ { printf "  %-30s %s %s\n", $1, $2, $3 }' "$out/countdown_bench.txt"
+  echo "Vantrel.exe running $wall s (start 10 min ahead, 60 min programme), % of one core:"
+  echo "  Vantrel.exe $cpu_app %, wineserver $cpu_server %, total $cpu_total %" \
+       "(not counted: other Wine processes $cpu_others %, Xvfb $cpu_x %)"
+  echo "Current-time read-out after the second boundary ($(field "$latency" samples) changes):"
+  echo "  median $(field "$latency" median_ms) ms, p99 $(field "$latency" p99_ms) ms," \
+       "max $(field "$latency" max_ms) ms"
+} | tee "$out/summary.txt"
