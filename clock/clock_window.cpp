@@ -46,7 +46,7 @@ void ClockWindow::ApplyLayout(const ClockLayout& layout) {
     SetFontPoints(i, layout.fontPoints);
     MoveControl(i, p.left, p.top, p.width, p.height);
   }
-  InvalidateRect(Hwnd(), nullptr, FALSE);
+  RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 }  // namespace vantrel
