@@ -145,7 +145,7 @@ struct ClassAndStyle {
   DWORD exStyle;
 };
 
-ClassAndStyle ClassFor(const ControlSpec& c) {
+ClassAndStyle ClassFor(const ControlDescription& c) {
   switch (c.kind) {
     case Kind::Label:
       return {kLabelClass, 0, 0};
@@ -219,7 +219,7 @@ void InitializeToolkit() {
   RegisterClassExW(&label);
 }
 
-Form::Form(const FormSpec& spec) : spec_(spec), timerIntervals_(spec.timers.size(), 0) {}
+Form::Form(const FormDescription& description) : form_(description), timerIntervals_(description.timers.size(), 0) {}
 
 Form::~Form() {
   if (hwnd_) DestroyWindow(hwnd_);
@@ -231,8 +231,8 @@ Form::~Form() {
 bool Form::Create(HWND owner) {
   if (hwnd_) return true;
   DWORD style = WS_CLIPSIBLINGS;
-  style |= spec_.border ? (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU) : WS_POPUP;
-  if (!background_) background_ = CreateSolidBrush(spec_.background);
+  style |= form_.border ? (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU) : WS_POPUP;
+  if (!background_) background_ = CreateSolidBrush(form_.background);
   if (!defaultFont_) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
@@ -243,18 +243,18 @@ bool Form::Create(HWND owner) {
     metrics.lfMessageFont.lfCharSet = GB2312_CHARSET;
     defaultFont_ = CreateFontIndirectW(&metrics.lfMessageFont);
   }
-  int left = spec_.left, top = spec_.top, width = spec_.width, height = spec_.height;
-  if (spec_.border) {
+  int left = form_.left, top = form_.top, width = form_.width, height = form_.height;
+  if (form_.border) {
     // The description gives the client size; the frame comes on top.
     RECT rc{0, 0, width, height};
     AdjustWindowRectEx(&rc, style, FALSE, 0);
     width = rc.right - rc.left;
     height = rc.bottom - rc.top;
   }
-  CreateWindowExW(0, kFormClass, Wide(spec_.title).c_str(), style, left, top, width, height,
+  CreateWindowExW(0, kFormClass, Wide(form_.title).c_str(), style, left, top, width, height,
                   owner, nullptr, Instance(), this);
   if (!hwnd_) return false;
-  if (spec_.visible) ShowWindow(hwnd_, SW_SHOW);
+  if (form_.visible) ShowWindow(hwnd_, SW_SHOW);
   return true;
 }
 
@@ -262,7 +262,7 @@ void Form::RunModal(HWND owner) {
   modal_ = true;
   if (owner) EnableWindow(owner, FALSE);
   if (Create(owner)) {
-    if (!spec_.visible) ShowWindow(hwnd_, SW_SHOW);
+    if (!form_.visible) ShowWindow(hwnd_, SW_SHOW);
     MSG msg;
     while (hwnd_ && IsWindow(hwnd_)) {
       const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -300,8 +300,8 @@ void Form::Destroy() {
 }
 
 int Form::IndexOf(std::string_view name) const {
-  for (size_t i = 0; i < spec_.controls.size(); ++i) {
-    if (name == spec_.controls[i].name) return static_cast<int>(i);
+  for (size_t i = 0; i < form_.controls.size(); ++i) {
+    if (name == form_.controls[i].name) return static_cast<int>(i);
   }
   return -1;
 }
@@ -326,7 +326,7 @@ std::string Form::Text(int index) const {
 void Form::SetText(int index, std::string_view gbk) {
   HWND control = ControlHwnd(index);
   if (!control) return;
-  const Kind kind = spec_.controls[static_cast<size_t>(index)].kind;
+  const Kind kind = form_.controls[static_cast<size_t>(index)].kind;
   const bool isEdit = kind == Kind::Edit || kind == Kind::MultiLineEdit;
   // The edit box's own change notice is held back and raised once, the same
   // way on every Windows version.
@@ -346,11 +346,11 @@ void Form::SetControlVisible(int index, bool visible) {
 
 void Form::ApplyVisibility(int index) {
   HWND control = ControlHwnd(index);
-  const ControlSpec& c = spec_.controls[static_cast<size_t>(index)];
+  const ControlDescription& c = form_.controls[static_cast<size_t>(index)];
   bool onPage = true;
   if (c.page != kAllPages) {
-    for (size_t t = 0; t < spec_.controls.size(); ++t) {
-      if (spec_.controls[t].kind == Kind::Tab) {
+    for (size_t t = 0; t < form_.controls.size(); ++t) {
+      if (form_.controls[t].kind == Kind::Tab) {
         onPage = SelectedPage(static_cast<int>(t)) == c.page;
         break;
       }
@@ -368,7 +368,7 @@ void Form::ApplyVisibility(int index) {
 void Form::MoveControl(int index, int left, int top, int width, int height) {
   HWND control = ControlHwnd(index);
   if (!control) return;
-  const bool transparent = spec_.controls[static_cast<size_t>(index)].kind == Kind::TransparentLabel;
+  const bool transparent = form_.controls[static_cast<size_t>(index)].kind == Kind::TransparentLabel;
   RECT before = RectInParent(control);
   MoveWindow(control, left, top, std::max(width, 0), std::max(height, 0), !transparent);
   if (transparent) {
@@ -380,7 +380,7 @@ void Form::MoveControl(int index, int left, int top, int width, int height) {
 
 void Form::SetFontPoints(int index, int points) {
   HWND control = ControlHwnd(index);
-  if (!control || spec_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
+  if (!control || form_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
   LabelData* data = DataOf(control);
   if (!data || data->points == points) return;
   data->points = points;
@@ -391,7 +391,7 @@ void Form::SetFontPoints(int index, int points) {
 
 void Form::RecreateFonts() {
   for (size_t i = 0; i < controls_.size(); ++i) {
-    const Kind kind = spec_.controls[i].kind;
+    const Kind kind = form_.controls[i].kind;
     if (!controls_[i] || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
     if (LabelData* data = DataOf(controls_[i])) data->MakeFont(defaultFont_);
   }
@@ -462,7 +462,7 @@ int Form::SliderPosition(int index) const {
 void Form::SetSliderPosition(int index, int position) {
   HWND control = ControlHwnd(index);
   if (!control) return;
-  const ControlSpec& c = spec_.controls[static_cast<size_t>(index)];
+  const ControlDescription& c = form_.controls[static_cast<size_t>(index)];
   SendMessageW(control, TBM_SETPOS, TRUE, std::clamp(position, c.rangeMin, c.rangeMax));
 }
 
@@ -500,7 +500,7 @@ void Form::SelectPage(int index, int page) {
 
 void Form::ShowPage(int /*tabIndex*/, int /*page*/) {
   for (size_t i = 0; i < controls_.size(); ++i) {
-    if (spec_.controls[i].page != kAllPages) ApplyVisibility(static_cast<int>(i));
+    if (form_.controls[i].page != kAllPages) ApplyVisibility(static_cast<int>(i));
   }
 }
 
@@ -550,13 +550,13 @@ void Form::MakePageBrush() {
 }
 
 void Form::CreateControls() {
-  controls_.assign(spec_.controls.size(), nullptr);
-  wanted_.assign(spec_.controls.size(), false);
-  for (size_t i = 0; i < spec_.controls.size(); ++i) {
-    const ControlSpec& c = spec_.controls[i];
+  controls_.assign(form_.controls.size(), nullptr);
+  wanted_.assign(form_.controls.size(), false);
+  for (size_t i = 0; i < form_.controls.size(); ++i) {
+    const ControlDescription& c = form_.controls[i];
     int left = c.left, top = c.top;
     if (c.parent != kNoParent) {
-      const ControlSpec& group = spec_.controls[static_cast<size_t>(c.parent)];
+      const ControlDescription& group = form_.controls[static_cast<size_t>(c.parent)];
       left += group.left;
       top += group.top;
     }
@@ -628,7 +628,7 @@ void Form::CreateControls() {
   // under everything.
   for (Kind bottom : {Kind::Divider, Kind::GroupBox, Kind::Tab}) {
     for (size_t i = 0; i < controls_.size(); ++i) {
-      if (controls_[i] && spec_.controls[i].kind == bottom) {
+      if (controls_[i] && form_.controls[i].kind == bottom) {
         SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (bottom == Kind::Tab) tab_ = controls_[i];
       }
@@ -668,7 +668,7 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
   HGDIOBJ oldFont = SelectObject(dc, defaultFont_);
   for (size_t i = 0; i < controls_.size(); ++i) {
     HWND control = controls_[i];
-    const Kind kind = spec_.controls[i].kind;
+    const Kind kind = form_.controls[i].kind;
     if (!control || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
     if (!IsWindowVisible(control)) continue;
     const LabelData* data = DataOf(control);
@@ -686,7 +686,7 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
   SetViewportOrgEx(dc, 0, 0, nullptr);
   // Controls that draw themselves keep their pixels.
   for (size_t i = 0; i < controls_.size(); ++i) {
-    const Kind kind = spec_.controls[i].kind;
+    const Kind kind = form_.controls[i].kind;
     if (!controls_[i] || !IsWindowVisible(controls_[i]) || kind == Kind::Label ||
         kind == Kind::TransparentLabel || kind == Kind::Tab || kind == Kind::GroupBox ||
         kind == Kind::Divider) {
@@ -748,7 +748,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND: {
       const int index = IndexOfHwnd(reinterpret_cast<HWND>(lp));
       if (index < 0) break;
-      const Kind kind = spec_.controls[static_cast<size_t>(index)].kind;
+      const Kind kind = form_.controls[static_cast<size_t>(index)].kind;
       const UINT code = HIWORD(wp);
       if (kind == Kind::Edit || kind == Kind::MultiLineEdit) {
         if (code == EN_CHANGE && reinterpret_cast<HWND>(lp) != settingText_) {
@@ -762,7 +762,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       } else if (code == BN_CLICKED) {
         if (kind == Kind::Radio) {
           for (size_t i = 0; i < controls_.size(); ++i) {
-            if (spec_.controls[i].kind == Kind::Radio) {
+            if (form_.controls[i].kind == Kind::Radio) {
               SetChecked(static_cast<int>(i), static_cast<int>(i) == index);
             }
           }
@@ -775,7 +775,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       const auto* header = reinterpret_cast<const NMHDR*>(lp);
       const int index = IndexOfHwnd(header->hwndFrom);
       if (index < 0) break;
-      const Kind kind = spec_.controls[static_cast<size_t>(index)].kind;
+      const Kind kind = form_.controls[static_cast<size_t>(index)].kind;
       if (kind == Kind::Tab && header->code == TCN_SELCHANGE) {
         const int page = SelectedPage(index);
         ShowPage(index, page);
@@ -793,7 +793,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_HSCROLL: {
       const int index = IndexOfHwnd(reinterpret_cast<HWND>(lp));
-      if (index >= 0 && spec_.controls[static_cast<size_t>(index)].kind == Kind::Slider) {
+      if (index >= 0 && form_.controls[static_cast<size_t>(index)].kind == Kind::Slider) {
         OnEvent(index, Event::SliderMoved, SliderPosition(index));
       }
       return 0;
@@ -805,21 +805,21 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       HDC dc = reinterpret_cast<HDC>(wp);
       HWND control = reinterpret_cast<HWND>(lp);
       const int index = IndexOfHwnd(control);
-      if (index >= 0 && spec_.controls[static_cast<size_t>(index)].kind == Kind::MultiLineEdit) {
+      if (index >= 0 && form_.controls[static_cast<size_t>(index)].kind == Kind::MultiLineEdit) {
         break;
       }
       SetBkMode(dc, TRANSPARENT);
-      if (pageBrush_ && index >= 0 && spec_.controls[static_cast<size_t>(index)].page != kAllPages) {
+      if (pageBrush_ && index >= 0 && form_.controls[static_cast<size_t>(index)].page != kAllPages) {
         RECT rc = RectInParent(control);
         RECT tab = RectInParent(tab_);
         SetBrushOrgEx(dc, tab.left - rc.left, tab.top - rc.top, nullptr);
         return reinterpret_cast<LRESULT>(pageBrush_);
       }
-      SetBkColor(dc, spec_.background);
+      SetBkColor(dc, form_.background);
       return reinterpret_cast<LRESULT>(background_);
     }
     case WM_NCHITTEST:
-      if (spec_.draggable) {
+      if (form_.draggable) {
         const LRESULT hit = DefWindowProcW(hwnd_, msg, wp, lp);
         return hit == HTCLIENT ? HTCAPTION : hit;
       }

@@ -36,7 +36,7 @@ enum class Kind {
 inline constexpr int kNoParent = -1;
 inline constexpr int kAllPages = -1;
 
-struct ControlSpec {
+struct ControlDescription {
   const char* name;  // form name, GBK
   Kind kind;
   int left, top, width, height;
@@ -57,19 +57,19 @@ struct ControlSpec {
   int rangeMin = 0, rangeMax = 100, position = 0;  // slider
 };
 
-struct TimerSpec {
+struct TimerDescription {
   const char* name;
   UINT intervalMs;  // 0 = stopped
 };
 
-struct FormSpec {
+struct FormDescription {
   const char* title;
   bool border;
   COLORREF background;
   bool visible;
   int left, top, width, height;
-  std::span<const ControlSpec> controls;
-  std::span<const TimerSpec> timers;
+  std::span<const ControlDescription> controls;
+  std::span<const TimerDescription> timers;
   bool draggable = false;  // a borderless window moved by dragging its background
 };
 
@@ -83,10 +83,10 @@ enum class Event {
   MousePressed,     // left button on a label
 };
 
-// One window built from a FormSpec. Subclasses handle its events.
+// One window built from a FormDescription. Subclasses handle its events.
 class Form {
  public:
-  explicit Form(const FormSpec& spec);
+  explicit Form(const FormDescription& description);
   virtual ~Form();
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
@@ -98,7 +98,7 @@ class Form {
   void RunModal(HWND owner);
 
   HWND Hwnd() const { return hwnd_; }
-  const FormSpec& Spec() const { return spec_; }
+  const FormDescription& Description() const { return form_; }
   bool IsVisible() const;
   void SetVisible(bool visible);
   void Move(int left, int top, int width, int height);
@@ -140,7 +140,7 @@ class Form {
   // coordinates) onto `target`, whose origin lies at `targetOrigin`.
   void PaintArea(HDC target, RECT area, POINT targetOrigin);
 
-  // Timers, by their index in the spec. Setting the interval a running timer
+  // Timers, by their index in the description. Setting the interval a running timer
   // already has leaves it running undisturbed.
   void SetTimerInterval(int timer, UINT intervalMs);
   UINT TimerInterval(int timer) const { return timerIntervals_[static_cast<size_t>(timer)]; }
@@ -171,7 +171,7 @@ class Form {
   void AlignTimer(size_t timer);
   void MakePageBrush();
 
-  const FormSpec& spec_;
+  const FormDescription& form_;
   HWND hwnd_ = nullptr;
   HBRUSH background_ = nullptr;
   HBRUSH pageBrush_ = nullptr;  // the tab control's body, for controls on its pages

@@ -10,9 +10,9 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr int kDesignPoints = 24;  // replaced by every layout
 
-constexpr ui::ControlSpec Caption(const char* name, int left, int top, const char* text,
+constexpr ui::ControlDescription Caption(const char* name, int left, int top, const char* text,
                                   COLORREF colour) {
-  ui::ControlSpec c{name, ui::Kind::TransparentLabel, left, top, 100, 100, text};
+  ui::ControlDescription c{name, ui::Kind::TransparentLabel, left, top, 100, 100, text};
   c.face = "黑体";
   c.points = kDesignPoints;
   c.charset = GB2312_CHARSET;
@@ -21,8 +21,8 @@ constexpr ui::ControlSpec Caption(const char* name, int left, int top, const cha
   return c;
 }
 
-constexpr ui::ControlSpec Readout(const char* name, int left, int top, COLORREF colour) {
-  ui::ControlSpec c{name, ui::Kind::TransparentLabel, left, top, 100, 100, "00:00:00"};
+constexpr ui::ControlDescription Readout(const char* name, int left, int top, COLORREF colour) {
+  ui::ControlDescription c{name, ui::Kind::TransparentLabel, left, top, 100, 100, "00:00:00"};
   c.face = "DigifaceWide";
   c.points = kDesignPoints;
   c.charset = ANSI_CHARSET;
@@ -30,7 +30,7 @@ constexpr ui::ControlSpec Readout(const char* name, int left, int top, COLORREF 
   return c;
 }
 
-const ui::ControlSpec kControls[] = {
+const ui::ControlDescription kControls[] = {
     Caption("标签1", 80, 24, "北京时间：", kGreen),
     Caption("标签2", 72, 104, kCountingUpCaption.data(), kRed),
     Caption("标签3", 64, 208, "结束倒计：", kGreen),
@@ -40,7 +40,7 @@ const ui::ControlSpec kControls[] = {
 };
 static_assert(std::size(kControls) == kControlCount);
 
-const ui::TimerSpec kTimers[] = {
+const ui::TimerDescription kTimers[] = {
     {"时钟1", 100},  // clock tick
     {"时钟2", 100},  // start tick
     {"时钟3", 0},    // end tick, started by the supervisor
@@ -50,7 +50,7 @@ static_assert(std::size(kTimers) == kTimerCount);
 
 }  // namespace
 
-const ui::FormSpec kForm{
+const ui::FormDescription kForm{
     "Vantrel", false, RGB(0, 0, 0), true, 50, 50, 579, 407, kControls, kTimers,
 };
 

@@ -4,16 +4,16 @@ namespace vantrel::monitor_form {
 
 namespace {
 
-using ui::ControlSpec;
+using ui::ControlDescription;
 using ui::Kind;
 
-constexpr ControlSpec InGroup(ControlSpec c) {
+constexpr ControlDescription InGroup(ControlDescription c) {
   c.parent = 分组框1;
   return c;
 }
 
-constexpr ControlSpec Instructions() {
-  ControlSpec c{"透明标签2", Kind::TransparentLabel, 472, 177, 232, 64,
+constexpr ControlDescription Instructions() {
+  ControlDescription c{"透明标签2", Kind::TransparentLabel, 472, 177, 232, 64,
                 "请根据电脑系统设置里的显示器编号和所在位置进行选择设置，程序将自动计算偏移数据，"
                 "如有显示不正常可以在上层界面处进行微调。"};
   c.face = "黑体";
@@ -24,7 +24,7 @@ constexpr ControlSpec Instructions() {
   return c;
 }
 
-const ControlSpec kControls[] = {
+const ControlDescription kControls[] = {
     {"分隔条2", Kind::Divider, 4, 73, 140, 95},
     {"组合框1", Kind::ComboBox, 16, 113, 120, 20},
     {"单选框7", Kind::Radio, 8, 81, 96, 24, "左第三块偏上"},
@@ -65,7 +65,7 @@ static_assert(std::size(kControls) == kControlCount);
 
 }  // namespace
 
-const ui::FormSpec kForm{
+const ui::FormDescription kForm{
     "自动计算", true, GetSysColor(COLOR_BTNFACE), true, 0, 0, 761, 273, kControls, {},
 };
 

@@ -18,6 +18,6 @@ enum Control : int {
   kControlCount
 };
 
-extern const ui::FormSpec kForm;
+extern const ui::FormDescription kForm;
 
 }  // namespace vantrel::monitor_form

@@ -4,24 +4,24 @@ namespace vantrel::settings_form {
 
 namespace {
 
-using ui::ControlSpec;
+using ui::ControlDescription;
 using ui::Kind;
 
 constexpr char kRightsNote[] = "请使用“以管理员身份运行”后再进行安装，不然软件权限不够！";
 
-constexpr ControlSpec On(int page, ControlSpec c) {
+constexpr ControlDescription On(int page, ControlDescription c) {
   c.page = page;
   return c;
 }
 
-constexpr ControlSpec Disabled(ControlSpec c) {
+constexpr ControlDescription Disabled(ControlDescription c) {
   c.enabled = false;
   return c;
 }
 
-constexpr ControlSpec Slider(const char* name, int left, int top, int width, int height, int low,
+constexpr ControlDescription Slider(const char* name, int left, int top, int width, int height, int low,
                              int high, int position) {
-  ControlSpec c{name, Kind::Slider, left, top, width, height};
+  ControlDescription c{name, Kind::Slider, left, top, width, height};
   c.rangeMin = low;
   c.rangeMax = high;
   c.position = position;
@@ -29,18 +29,18 @@ constexpr ControlSpec Slider(const char* name, int left, int top, int width, int
   return c;
 }
 
-constexpr ControlSpec Inside(int group, ControlSpec c) {
+constexpr ControlDescription Inside(int group, ControlDescription c) {
   c.parent = group;
   return c;
 }
 
-constexpr ControlSpec Grey(ControlSpec c) {
+constexpr ControlDescription Grey(ControlDescription c) {
   c.colour = RGB(128, 128, 128);
   c.wrap = true;
   return c;
 }
 
-const ControlSpec kControls[] = {
+const ControlDescription kControls[] = {
     {"选择夹1", Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理"},
     {"按钮1", Kind::Button, 144, 216, 128, 30, "保存"},
     // Below the window's lower edge: never seen, holds the composed start.
@@ -97,13 +97,13 @@ const ControlSpec kControls[] = {
 };
 static_assert(std::size(kControls) == kControlCount);
 
-const ui::TimerSpec kTimers[] = {
+const ui::TimerDescription kTimers[] = {
     {"时钟1", 100},  // the time page's read-outs
 };
 
 }  // namespace
 
-const ui::FormSpec kForm{
+const ui::FormDescription kForm{
     "参数设置", false, GetSysColor(COLOR_BTNFACE), true, 50, 50, 417, 254, kControls, kTimers,
     true,
 };

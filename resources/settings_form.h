@@ -26,6 +26,6 @@ enum Control : int {
 
 enum Timer : int { 时钟1, kTimerCount };
 
-extern const ui::FormSpec kForm;
+extern const ui::FormDescription kForm;
 
 }  // namespace vantrel::settings_form
