@@ -25,16 +25,17 @@ HotkeyAction Bind(Application* app) {
   return {[](void* context) { (static_cast<Application*>(context)->*action)(); }, app};
 }
 
-void ShowSaveFailure(HWND owner) {
-  ui::ShowMessage(owner,
-                  "开播时间未能保存：无法写入配置文件\r\n" + Gbk(ConfigPath()) +
-                      "\r\n\r\n请检查该文件是否只读、文件夹是否可写或磁盘是否已满。",
-                  "保存失败", MB_OK | MB_ICONERROR);
-}
-
 }  // namespace
 
 std::wstring ConfigPath() { return ui::ProgramDirectory() + L"/config.ini"; }
+
+void ReportConfigWriteFailure(HWND owner, std::string_view what) {
+  ui::ShowMessage(owner,
+                  std::string(what) + "：无法写入配置文件\r\n" + Gbk(ConfigPath()) +
+                      "\r\n\r\n请检查该文件是否只读、文件夹是否可写或磁盘是否已满。"
+                      "配置文件保留了上次成功保存的内容。",
+                  "保存失败", MB_OK | MB_ICONERROR);
+}
 
 Application::Application() {
   clock_.onCreated = [this] { OnClockCreated(); };
@@ -66,9 +67,14 @@ void Application::OnClockCreated() {
 }
 
 void Application::ConfirmExit() {
+  // One question at a time: a second Alt+Q while it is asked does nothing.
+  if (confirmingExit_) return;
+  confirmingExit_ = true;
   HWND owner = settingsWindow_ && settingsWindow_->IsVisible() ? settingsWindow_->Hwnd()
                                                                : clock_.Hwnd();
-  if (ui::ShowMessage(owner, "确认退出？", "退出程序", MB_OKCANCEL) != IDOK) return;
+  const bool quit = ui::ShowMessage(owner, "确认退出？", "退出程序", MB_OKCANCEL) == IDOK;
+  confirmingExit_ = false;
+  if (!quit) return;
   if (settingsWindow_) settingsWindow_->Destroy();
   clock_.Destroy();
 }
@@ -78,7 +84,7 @@ void Application::ShowSettings() {
 }
 
 void Application::NextDayStart() {
-  if (!AdvanceStartByOneDay()) ShowSaveFailure(clock_.Hwnd());
+  if (!AdvanceStartByOneDay()) ReportConfigWriteFailure(clock_.Hwnd(), "开播时间未能保存");
 }
 
 void Application::ToggleClock() { clock_.SetVisible(!clock_.IsVisible()); }

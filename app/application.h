@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "clock/clock_window.h"
 #include "clock/countdown.h"
@@ -14,6 +15,9 @@ namespace vantrel {
 
 // config.ini beside the executable.
 std::wstring ConfigPath();
+// Tells the operator that config.ini could not be written, and where it is;
+// `what` says what was not saved.
+void ReportConfigWriteFailure(HWND owner, std::string_view what);
 
 class Application {
  public:
@@ -51,6 +55,7 @@ class Application {
   vantrel::Settings settings_;
   ClockWindow clock_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
+  bool confirmingExit_ = false;
 };
 
 }  // namespace vantrel

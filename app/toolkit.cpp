@@ -495,10 +495,10 @@ void Form::SelectPage(int index, int page) {
   HWND control = ControlHwnd(index);
   if (!control) return;
   SendMessageW(control, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
-  ShowPage(index, page);
+  ShowSelectedPage();
 }
 
-void Form::ShowPage(int /*tabIndex*/, int /*page*/) {
+void Form::ShowSelectedPage() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     if (form_.controls[i].page != kAllPages) ApplyVisibility(static_cast<int>(i));
   }
@@ -758,8 +758,8 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (code == CBN_SELCHANGE) OnEvent(index, Event::SelectionChanged, SelectedItem(index));
       } else if (kind == Kind::Label) {
         if (code == STN_CLICKED) OnEvent(index, Event::MousePressed, 0);
-      } else if (kind == Kind::TransparentLabel) {
-      } else if (code == BN_CLICKED) {
+      } else if ((kind == Kind::Button || kind == Kind::CheckBox || kind == Kind::Radio) &&
+                 code == BN_CLICKED) {
         if (kind == Kind::Radio) {
           for (size_t i = 0; i < controls_.size(); ++i) {
             if (form_.controls[i].kind == Kind::Radio) {
@@ -778,7 +778,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       const Kind kind = form_.controls[static_cast<size_t>(index)].kind;
       if (kind == Kind::Tab && header->code == TCN_SELCHANGE) {
         const int page = SelectedPage(index);
-        ShowPage(index, page);
+        ShowSelectedPage();
         OnEvent(index, Event::SelectionChanged, page);
       } else if (kind == Kind::DatePicker && header->code == DTN_DATETIMECHANGE) {
         OnEvent(index, Event::DateChanged, 0);

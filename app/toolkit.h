@@ -165,7 +165,8 @@ class Form {
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
   void Paint();
-  void ShowPage(int tabIndex, int page);
+  // Shows the controls of the tab control's selected page, hides the others.
+  void ShowSelectedPage();
   int IndexOfHwnd(HWND control) const;
   void ApplyVisibility(int index);
   void AlignTimer(size_t timer);

@@ -4,7 +4,6 @@
 #include <shlobj.h>
 
 #include "app/application.h"
-#include "app/text_win.h"
 #include "clock/clock_window.h"
 #include "clock/date_time.h"
 #include "config/config_file.h"
@@ -127,11 +126,7 @@ void SettingsWindow::SaveSettings() {
   const bool saved = WriteConfigValues(path, writes);
   ApplyDisplayTuning();
   if (!saved) {
-    ui::ShowMessage(clock_.Hwnd(),
-                    "参数未能保存：无法写入配置文件\r\n" + Gbk(path) +
-                        "\r\n\r\n请检查该文件是否只读、文件夹是否可写或磁盘是否已满。"
-                        "配置文件保留了上次成功保存的内容。",
-                    "保存失败", MB_OK | MB_ICONERROR);
+    ReportConfigWriteFailure(clock_.Hwnd(), "参数未能保存");
   }
 }
 
