@@ -243,7 +243,14 @@ bool Form::Create(HWND owner) {
     metrics.lfMessageFont.lfCharSet = GB2312_CHARSET;
     defaultFont_ = CreateFontIndirectW(&metrics.lfMessageFont);
   }
-  int left = form_.left, top = form_.top, width = form_.width, height = form_.height;
+  if (form_.scaleWithDpi) {
+    HDC screen = GetDC(nullptr);
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi_ <= 0) dpi_ = kPixelsPerInch;
+  }
+  int left = Scaled(form_.left), top = Scaled(form_.top);
+  int width = Scaled(form_.width), height = Scaled(form_.height);
   if (form_.border) {
     // The description gives the client size; the frame comes on top.
     RECT rc{0, 0, width, height};
@@ -563,15 +570,18 @@ void Form::CreateControls() {
     const ClassAndStyle cs = ClassFor(c);
     DWORD style = WS_CHILD | cs.style;
     if (!c.enabled) style |= WS_DISABLED;
-    int height = c.height;
-    if (c.kind == Kind::ComboBox) height += 200;  // room for the drop-down list
+    left = Scaled(left);
+    top = Scaled(top);
+    const int width = Scaled(c.width);
+    int height = Scaled(c.height);
+    if (c.kind == Kind::ComboBox) height += Scaled(200);  // room for the drop-down list
     LabelData* data = nullptr;
     if (c.kind == Kind::TransparentLabel || c.kind == Kind::Label) {
       data = new LabelData;
       data->clickable = c.kind == Kind::Label;
       data->face = c.face ? Wide(c.face) : std::wstring();
       data->points = c.points;
-      data->pixels = c.fontPixels;
+      data->pixels = Scaled(c.fontPixels);
       data->charset = c.charset;
       data->captionFont = c.captionFont;
       // Plain labels wrap long text over their lines, as static text does.
@@ -580,7 +590,7 @@ void Form::CreateControls() {
       data->MakeFont(defaultFont_);
     }
     const std::wstring text = c.kind == Kind::Tab ? std::wstring() : Wide(c.text);
-    HWND control = CreateWindowExW(cs.exStyle, cs.cls, text.c_str(), style, left, top, c.width,
+    HWND control = CreateWindowExW(cs.exStyle, cs.cls, text.c_str(), style, left, top, width,
                                    height, hwnd_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
                                    Instance(), data);

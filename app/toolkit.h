@@ -71,6 +71,9 @@ struct FormDescription {
   std::span<const ControlDescription> controls;
   std::span<const TimerDescription> timers;
   bool draggable = false;  // a borderless window moved by dragging its background
+  // Positions and sizes are at 96 dots per inch and grow with the display's
+  // scaling, as its text does (the clock instead works in physical pixels).
+  bool scaleWithDpi = false;
 };
 
 enum class Event {
@@ -182,7 +185,10 @@ class Form {
   std::vector<UINT> timerIntervals_;
   std::vector<bool> wanted_;       // visible flag of each control, whatever page is shown
   HWND settingText_ = nullptr;     // edit box whose text the program is setting
+  int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
   bool modal_ = false;
+  int dpi_ = 96;
   bool aligned_ = false;
 };
 

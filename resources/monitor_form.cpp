@@ -66,7 +66,7 @@ static_assert(std::size(kControls) == kControlCount);
 }  // namespace
 
 const ui::FormDescription kForm{
-    "自动计算", true, GetSysColor(COLOR_BTNFACE), true, 0, 0, 761, 273, kControls, {},
+    "自动计算", true, GetSysColor(COLOR_BTNFACE), true, 0, 0, 761, 273, kControls, {}, false, true,
 };
 
 }  // namespace vantrel::monitor_form

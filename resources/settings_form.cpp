@@ -105,7 +105,7 @@ const ui::TimerDescription kTimers[] = {
 
 const ui::FormDescription kForm{
     "参数设置", false, GetSysColor(COLOR_BTNFACE), true, 50, 50, 417, 254, kControls, kTimers,
-    true,
+    true, true,
 };
 
 }  // namespace vantrel::settings_form
