@@ -32,6 +32,8 @@ EOT
     if [ ! -f "$prefix/system.reg" ]; then
       wineboot -i >/dev/null 2>&1 || true
     fi
+    # Tests start at 100 % display scaling, whatever an interrupted run left.
+    wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
     wineserver -w
     bash "$(dirname "$0")/install-font.sh" "$prefix" "$build/digifaw.ttf"
     echo "desktop ready on $DISPLAY, prefix $prefix"
