@@ -76,6 +76,19 @@ void InvalidateArea(HWND form, const RECT* area) {
   RedrawWindow(form, area, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
+// The system time to the microsecond where Windows offers it (8 and later),
+// looked up at run time so that the program still starts on Windows 7.
+void PreciseSystemTime(FILETIME* now) {
+  using Reader = void(WINAPI*)(FILETIME*);
+  static const Reader precise = reinterpret_cast<Reader>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+  if (precise) {
+    precise(now);
+  } else {
+    GetSystemTimeAsFileTime(now);
+  }
+}
+
 Form* FormOf(HWND hwnd) {
   wchar_t name[32] = {};
   if (!hwnd || !GetClassNameW(hwnd, name, 32) || wcscmp(name, kFormClass) != 0) return nullptr;
@@ -531,7 +544,7 @@ void Form::AlignTimer(size_t timer) {
   // Fire a little after the next boundary, so the clock has surely turned.
   constexpr ULONGLONG kLead = 3;
   FILETIME now;
-  GetSystemTimePreciseAsFileTime(&now);
+  PreciseSystemTime(&now);
   const ULONGLONG ms = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000;
   const ULONGLONG delay = interval - (ms % interval) + kLead;
   SetTimer(hwnd_, timer + 1, static_cast<UINT>(delay), nullptr);
