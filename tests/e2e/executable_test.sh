@@ -12,6 +12,14 @@ while read -r dll; do
 done < <(grep 'DLL Name:' <<<"$headers" | awk '{ print $3 }')
 pass "PE32 GUI executable importing system DLLs only"
 
+# Windows 7 is among the supported systems: nothing newer may be imported
+# directly (such functions are looked up at run time).
+for newer in GetSystemTimePreciseAsFileTime GetDpiForWindow GetDpiForSystem \
+             SetProcessDpiAwarenessContext CreateFile2 SetThreadDescription; do
+  grep -qw "$newer" <<<"$headers" && fail "imports $newer, which Windows 7 lacks"
+done
+pass "no import newer than Windows 7"
+
 /usr/bin/python3 - "$build/digifaw.ttf" <<'PY' || fail "digifaw.ttf is not the clock face"
 import sys
 from fontTools.ttLib import TTFont
