@@ -68,6 +68,8 @@ wait_for '[ "$(config_value 节目时长)" = 1 ]' || true
 [ "$(config_value 自动重置)" = "假" ] || fail "saved flag $(config_value 自动重置)"
 order=$(config_text | grep '^\[' | tr -d '\n')
 [ "$order" = "[配置项][显示区域][自动化]" ] || fail "sections $order"
+# Every key, in the file's own layout.
+[ "$(config_text)" = "$(studio_config 2030/5/1/09/0/1 1 假 5)" ] || fail "config.ini: $(config_text)"
 pass "saved: $(config_value 开播时间), window hidden, end read-out 00:00:00"
 
 # Alt+S shows the window as it was left.
