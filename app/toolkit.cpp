@@ -541,8 +541,18 @@ void Form::SetTimerInterval(int timer, UINT intervalMs) {
 void Form::AlignTimer(size_t timer) {
   const UINT interval = timerIntervals_[timer];
   if (interval == 0 || 1000 % interval != 0) return;
-  // Fire a little after the next boundary, so the clock has surely turned.
-  constexpr ULONGLONG kLead = 3;
+  // Fire just after the next boundary. The local time that the handlers read
+  // turns in steps of the system clock's increment (15.6 ms on many PCs), so
+  // the timer waits one such step past the boundary: the time read then has
+  // surely turned.
+  static const ULONGLONG kLead = [] {
+    DWORD adjustment = 0, increment = 0;
+    BOOL disabled = TRUE;
+    const ULONGLONG step = GetSystemTimeAdjustment(&adjustment, &increment, &disabled)
+                               ? (increment + 9999) / 10000
+                               : 16;
+    return std::clamp<ULONGLONG>(step, 1, 20) + 1;
+  }();
   FILETIME now;
   PreciseSystemTime(&now);
   const ULONGLONG ms = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000;
