@@ -5,6 +5,10 @@ build=${VANTREL_BUILD:?}
 source=${VANTREL_SOURCE:?}
 # shellcheck disable=SC1091
 . "$build/test-env"
+# A Wine server left idle by the previous test exits a few seconds after its
+# last program; a program started just then loses its connection. Let it go
+# first (never waiting long, should a stray program still hold it).
+timeout 10 wineserver -w 2>/dev/null || true
 test_name=$(basename "$0" .sh)
 work=$build/e2e/$test_name
 app_pid=""
