@@ -1,12 +1,13 @@
 #include "app/application.h"
 
 #include "app/single_instance.h"
-#include "app/text_win.h"
+#include "ui/text_win.h"
 #include "hotkeys/hotkey_service.h"
 
 #include "clock/date_time.h"
 #include "clock/system_zones.h"
 #include "config/config_file.h"
+#include "config/config_path.h"
 
 namespace vantrel {
 
@@ -27,8 +28,6 @@ HotkeyAction Bind(Application* app) {
 
 }  // namespace
 
-std::wstring ConfigPath() { return ui::ProgramDirectory() + L"/config.ini"; }
-
 void ReportConfigWriteFailure(HWND owner, std::string_view what) {
   ui::ShowMessage(owner,
                   std::string(what) + "：无法写入配置文件\r\n" + Gbk(ConfigPath()) +
@@ -39,7 +38,7 @@ void ReportConfigWriteFailure(HWND owner, std::string_view what) {
 
 Application::Application() {
   clock_.onCreated = [this] { OnClockCreated(); };
-  clock_.onTick = [this](clock_form::Timer timer) { OnClockTick(timer); };
+  clock_.onTick = [this](ClockTimer timer) { OnClockTick(timer); };
   clock_.onCloseRequest = [this] { ConfirmExit(); };
   clock_.AlignTimersToWallClock(true);
 }
@@ -63,6 +62,9 @@ void Application::OnClockCreated() {
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'R', Bind<&Application::NextDayStart>(this), kNextDayKey);
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'C', Bind<&Application::ToggleClock>(this), kToggleClockKey);
   settingsWindow_ = std::make_unique<SettingsWindow>(settings_, clock_);
+  settingsWindow_->onSaveFailed = [this](std::string_view what) {
+    ReportConfigWriteFailure(clock_.Hwnd(), what);
+  };
   settingsWindow_->Create(hwnd);
 }
 
@@ -94,7 +96,8 @@ void Application::LoadSettings() {
   settings_ = LoadSettingsFrom([&path](std::string_view section, std::string_view key) {
     return ReadConfigValue(path, section, key);
   });
-  clock_.LayOut(TextToInt(settings_.MonitorNumber), settings_.OffsetLeft, settings_.OffsetTop,
+  clock_.LayOut(TextToInt(settings_.MonitorNumber), TextToInt(settings_.OffsetLeft),
+                TextToInt(settings_.OffsetTop),
                 TextToInt(settings_.TextMargin), TextToInt(settings_.DigitMargin),
                 TextToInt(settings_.FontSize));
 }
@@ -106,9 +109,9 @@ bool Application::AdvanceStartByOneDay() {
 bool Application::ApplyNewStart(std::string startTime) {
   settings_.StartTime = std::move(startTime);
   if (settingsWindow_) settingsWindow_->OnStartChanged(settings_.StartTime);
-  const bool saved = WriteConfigValue(ConfigPath(), kScheduleSection, kStartTimeKey,
-                                      settings_.StartTime);
-  clock_.SetLabelText(clock_form::结束计时, kZeroTime);
+  const SettingKey& start = KeyOf(&Settings::StartTime);
+  const bool saved = WriteConfigValue(ConfigPath(), start.section, start.key, settings_.StartTime);
+  clock_.SetLabelText(ClockControl::EndReadout, kZeroTime);
   return saved;
 }
 
@@ -117,40 +120,40 @@ Schedule Application::CurrentSchedule() const {
                   settings_.ResetWaitSeconds};
 }
 
-void Application::OnClockTick(clock_form::Timer timer) {
+void Application::OnClockTick(ClockTimer timer) {
   // Each tick reads the clock once and the schedule afresh.
   const DateTime now = Now();
   switch (timer) {
-    case clock_form::时钟1:
-      clock_.SetLabelText(clock_form::北京时间, ClockTickText(now));
+    case ClockTimer::Clock:
+      clock_.SetLabelText(ClockControl::BeijingReadout, ClockTickText(now));
       break;
-    case clock_form::时钟2: {
+    case ClockTimer::Start: {
       const StartTickResult result = StartTick(now, CurrentSchedule());
-      clock_.SetLabelText(clock_form::标签2, result.caption);
-      clock_.SetLabelText(clock_form::开播计时, result.readout);
+      started_ = result.started;
+      clock_.SetLabelText(ClockControl::StartCaption, result.caption);
+      clock_.SetLabelText(ClockControl::StartReadout, result.readout);
       break;
     }
-    case clock_form::时钟3: {
+    case ClockTimer::End: {
       const EndTickResult result = EndTick(now, CurrentSchedule(), kSystemZones);
-      clock_.SetLabelText(clock_form::结束计时, result.readout);
-      if (result.stop) clock_.SetTimerInterval(clock_form::时钟3, 0);
+      clock_.SetLabelText(ClockControl::EndReadout, result.readout);
+      if (result.stop) clock_.SetTimerInterval(ClockTimer::End, 0);
       break;
     }
-    case clock_form::时钟4: {
-      const bool started = clock_.LabelText(clock_form::标签2) == kCountingUpCaption;
-      const SupervisorResult result = SupervisorTick(now, CurrentSchedule(), started, kSystemZones);
+    case ClockTimer::Supervisor: {
+      const SupervisorResult result = SupervisorTick(now, CurrentSchedule(), started_, kSystemZones);
       // A failed save of the automatic roll-over is not reported: it would
       // come back on every tick. The new start holds in memory all the same.
       if (result.newStartTime) ApplyNewStart(*result.newStartTime);
       if (result.endTimer == SupervisorResult::EndTimer::Run) {
-        clock_.SetTimerInterval(clock_form::时钟3, kTickMs);
+        clock_.SetTimerInterval(ClockTimer::End, kTickMs);
       } else if (result.endTimer == SupervisorResult::EndTimer::Stop) {
-        clock_.SetTimerInterval(clock_form::时钟3, 0);
+        clock_.SetTimerInterval(ClockTimer::End, 0);
       }
-      if (result.resetEndReadout) clock_.SetLabelText(clock_form::结束计时, kZeroTime);
+      if (result.resetEndReadout) clock_.SetLabelText(ClockControl::EndReadout, kZeroTime);
       break;
     }
-    default:
+    case ClockTimer::Count:
       break;
   }
 }

@@ -13,8 +13,6 @@
 
 namespace vantrel {
 
-// config.ini beside the executable.
-std::wstring ConfigPath();
 // Tells the operator that config.ini could not be written, and where it is;
 // `what` says what was not saved.
 void ReportConfigWriteFailure(HWND owner, std::string_view what);
@@ -47,7 +45,7 @@ class Application {
 
  private:
   void OnClockCreated();
-  void OnClockTick(clock_form::Timer timer);
+  void OnClockTick(ClockTimer timer);
   // A new start: kept, announced, saved; the end read-out restarts at zero.
   bool ApplyNewStart(std::string startTime);
   Schedule CurrentSchedule() const;
@@ -56,6 +54,9 @@ class Application {
   ClockWindow clock_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
   bool confirmingExit_ = false;
+  // The start has passed: the start read-out counts up. The start caption
+  // shows it; this is what the supervisor decides by.
+  bool started_ = true;
 };
 
 }  // namespace vantrel

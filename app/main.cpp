@@ -5,7 +5,7 @@
 #include <cfloat>
 
 #include "app/application.h"
-#include "app/toolkit.h"
+#include "ui/toolkit.h"
 
 namespace {
 

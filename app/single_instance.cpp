@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/toolkit.h"
+#include "ui/toolkit.h"
 
 // The process walk uses the ANSI record and functions, whatever UNICODE says.
 #undef PROCESSENTRY32

@@ -141,8 +141,8 @@ wall=$(awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", t1 - t0 }')
   echo "other_wine_pct=$cpu_others xvfb_pct=$cpu_x"
 } | tee "$out/cpu.txt"
 
-echo "Read-out latency over $samples changes of 北京时间"
-latency=$(wine "$win32/probe.exe" latency Vantrel 北京时间 "$samples" | tr -d '\r') \
+echo "Read-out latency over $samples changes of BeijingReadout"
+latency=$(wine "$win32/probe.exe" latency Vantrel BeijingReadout "$samples" | tr -d '\r') \
   || fail "the latency probe saw no change"
 echo "$latency" | tee "$out/latency.txt"
 kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel.exe ended during the latency run"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit.h"
+#include "ui/toolkit.h"
 #include "clock/clock_window.h"
 #include "clock/countdown.h"
 #include "clock/date_time.h"
@@ -81,49 +81,49 @@ class Handlers {
 
   void Clock() {
     const DateTime now = Now();
-    clock_.SetLabelText(clock_form::北京时间, ClockTickText(now));
+    clock_.SetLabelText(ClockControl::BeijingReadout, ClockTickText(now));
   }
 
   void Start() {
     const DateTime now = Now();
     const StartTickResult result = StartTick(now, CurrentSchedule());
-    clock_.SetLabelText(clock_form::标签2, result.caption);
-    clock_.SetLabelText(clock_form::开播计时, result.readout);
+    started_ = result.started;
+    clock_.SetLabelText(ClockControl::StartCaption, result.caption);
+    clock_.SetLabelText(ClockControl::StartReadout, result.readout);
   }
 
   void End() {
     const DateTime now = Now();
     const EndTickResult result = EndTick(now, CurrentSchedule(), zones_);
-    clock_.SetLabelText(clock_form::结束计时, result.readout);
-    if (result.stop) clock_.SetTimerInterval(clock_form::时钟3, 0);
+    clock_.SetLabelText(ClockControl::EndReadout, result.readout);
+    if (result.stop) clock_.SetTimerInterval(ClockTimer::End, 0);
   }
 
   void Supervisor() {
     const DateTime now = Now();
-    const bool started = clock_.LabelText(clock_form::标签2) == kCountingUpCaption;
-    const SupervisorResult result = SupervisorTick(now, CurrentSchedule(), started, zones_);
+    const SupervisorResult result = SupervisorTick(now, CurrentSchedule(), started_, zones_);
     // The roll-over's save to config.ini is left out: this schedule never rolls over.
     if (result.newStartTime) settings_.StartTime = *result.newStartTime;
     if (result.endTimer == SupervisorResult::EndTimer::Run) {
-      clock_.SetTimerInterval(clock_form::时钟3, kTickMs);
+      clock_.SetTimerInterval(ClockTimer::End, kTickMs);
     } else if (result.endTimer == SupervisorResult::EndTimer::Stop) {
-      clock_.SetTimerInterval(clock_form::时钟3, 0);
+      clock_.SetTimerInterval(ClockTimer::End, 0);
     }
-    if (result.resetEndReadout) clock_.SetLabelText(clock_form::结束计时, kZeroTime);
+    if (result.resetEndReadout) clock_.SetLabelText(ClockControl::EndReadout, kZeroTime);
   }
 
-  void OnTick(clock_form::Timer timer) {
+  void OnTick(ClockTimer timer) {
     switch (timer) {
-      case clock_form::时钟1:
+      case ClockTimer::Clock:
         Clock();
         break;
-      case clock_form::时钟2:
+      case ClockTimer::Start:
         Start();
         break;
-      case clock_form::时钟3:
+      case ClockTimer::End:
         End();
         break;
-      case clock_form::时钟4:
+      case ClockTimer::Supervisor:
         Supervisor();
         break;
       default:
@@ -140,6 +140,7 @@ class Handlers {
   ClockWindow& clock_;
   Settings& settings_;
   const SystemZoneConversions zones_;
+  bool started_ = true;  // as the start caption reads
 };
 
 ULONGLONG ProcessCpuTicks() {
@@ -155,7 +156,7 @@ ULONGLONG ProcessCpuTicks() {
 // per WM_TIMER, the repaints as they fall due.
 void RunOnTimers(ClockWindow& clock, Handlers& handlers, int seconds) {
   int ticks = 0;
-  clock.onTick = [&](clock_form::Timer timer) {
+  clock.onTick = [&](ClockTimer timer) {
     ++ticks;
     handlers.OnTick(timer);
   };
@@ -207,7 +208,7 @@ int Run(int loop_seconds) {
       "repaint readout",
       [&] {
         odd = !odd;
-        clock.SetLabelText(clock_form::北京时间, odd ? "20:05:01" : "20:05:02");
+        clock.SetLabelText(ClockControl::BeijingReadout, odd ? "20:05:01" : "20:05:02");
         UpdateWindow(clock.Hwnd());
       },
       kIterations / 10);

@@ -1,5 +1,6 @@
 #include "clock/clock_window.h"
 
+#include "clock/countdown.h"
 #include "clock/layout.h"
 #include "monitors/monitor_enum.h"
 
@@ -8,14 +9,16 @@ namespace vantrel {
 ClockWindow::ClockWindow() : ui::Form(clock_form::kForm) {}
 
 void ClockWindow::OnCreated() {
-  for (int t = 0; t < clock_form::kTimerCount; ++t) {
-    SetTimerInterval(t, clock_form::kForm.timers[static_cast<size_t>(t)].intervalMs);
+  for (const ui::TimerDescription& timer : clock_form::kForm.timers) {
+    SetTimerInterval(timer.role, timer.intervalMs);
   }
+  // The start counts up until the first start tick says otherwise.
+  SetLabelText(ClockControl::StartCaption, kCountingUpCaption);
   if (onCreated) onCreated();
 }
 
 void ClockWindow::OnTimer(int timer) {
-  if (onTick) onTick(static_cast<clock_form::Timer>(timer));
+  if (onTick) onTick(static_cast<ClockTimer>(timer));
 }
 
 void ClockWindow::OnDestroyed() {
@@ -41,7 +44,7 @@ void ClockWindow::LayOut(int monitorNumber, int left, int top, int textMargin, i
 void ClockWindow::ApplyLayout(const ClockLayout& layout) {
   SetWindowPos(Hwnd(), nullptr, layout.windowLeft, layout.windowTop, layout.windowWidth,
                layout.windowHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-  for (int i = 0; i < clock_form::kControlCount; ++i) {
+  for (int i = 0; i < kClockControlCount; ++i) {
     const LabelPlacement& p = layout.labels[i];
     SetFontPoints(i, layout.fontPoints);
     MoveControl(i, p.left, p.top, p.width, p.height);

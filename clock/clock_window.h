@@ -5,8 +5,9 @@
 #include <functional>
 #include <string_view>
 
-#include "app/toolkit.h"
+#include "ui/toolkit.h"
 #include "resources/clock_form.h"
+#include "ui/toolkit.h"
 
 namespace vantrel {
 
@@ -18,13 +19,13 @@ class ClockWindow : public ui::Form {
 
   // The window-created event runs this; start-up plugs its sequence in here.
   std::function<void()> onCreated;
-  // Timer ticks, by timer (时钟1 to 时钟4).
-  std::function<void(clock_form::Timer)> onTick;
+  // Timer ticks, by timer.
+  std::function<void(ClockTimer)> onTick;
   // A request to close the window (Alt+F4, WM_CLOSE); nothing when unset.
   std::function<void()> onCloseRequest;
 
-  void SetLabelText(clock_form::Control control, std::string_view gbk) { SetText(control, gbk); }
-  std::string LabelText(clock_form::Control control) const { return Text(control); }
+  void SetLabelText(ClockControl label, std::string_view gbk) { SetText(label, gbk); }
+  std::string LabelText(ClockControl label) const { return Text(label); }
   // Moves and sizes the window and its six labels.
   void ApplyLayout(const ClockLayout& layout);
   // Sizes the window to monitor `monitorNumber` (1 = the first), puts it at

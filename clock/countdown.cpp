@@ -6,7 +6,7 @@
 #include <string>
 
 #include "clock/date_time.h"
-#include "config/settings.h"
+#include "base/text_values.h"
 
 namespace vantrel {
 namespace {

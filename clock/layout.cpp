@@ -51,8 +51,9 @@ ClockLayout ComputeClockLayout(int monitorWidth, int monitorHeight, int left, in
   layout.fontPoints = fontSize == 0 ? 0 : Trunc(D(D(w / fontSize) * 10));
   const int caption_lefts[3] = {first_caption_left, other_caption_left, other_caption_left};
   for (int row = 0; row < 3; ++row) {
-    layout.labels[kBeijingCaption + row] = {caption_lefts[row], tops[row], width, height};
-    layout.labels[kBeijingReadout + row] = {readout_left, tops[row], width, height};
+    layout.Label(InRow(ClockControl::BeijingCaption, row)) = {caption_lefts[row], tops[row], width,
+                                                              height};
+    layout.Label(InRow(ClockControl::BeijingReadout, row)) = {readout_left, tops[row], width, height};
   }
   return layout;
 }

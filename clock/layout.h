@@ -1,6 +1,8 @@
 #pragma once
 // Where the clock window and its six labels go on a monitor of a given size.
 
+#include "resources/clock_form.h"
+
 namespace vantrel {
 
 struct LabelPlacement {
@@ -8,22 +10,18 @@ struct LabelPlacement {
   friend bool operator==(const LabelPlacement&, const LabelPlacement&) = default;
 };
 
-// Indexes into ClockLayout::labels.
-enum ClockLabel {
-  kBeijingCaption,  // 标签1
-  kStartCaption,    // 标签2
-  kEndCaption,      // 标签3
-  kBeijingReadout,  // 北京时间
-  kStartReadout,    // 开播计时
-  kEndReadout,      // 结束计时
-  kClockLabelCount,
-};
+// The same label `row` rows (0 to 2) below `topRow`, a label of the top row.
+constexpr ClockControl InRow(ClockControl topRow, int row) {
+  return static_cast<ClockControl>(static_cast<int>(topRow) + row);
+}
 
 struct ClockLayout {
   int windowLeft, windowTop, windowWidth, windowHeight;
   // Point size of all six labels' fonts.
   int fontPoints;
-  LabelPlacement labels[kClockLabelCount];
+  LabelPlacement labels[kClockControlCount];  // indexed by ClockControl
+  LabelPlacement& Label(ClockControl label) { return labels[static_cast<int>(label)]; }
+  const LabelPlacement& Label(ClockControl label) const { return labels[static_cast<int>(label)]; }
   friend bool operator==(const ClockLayout&, const ClockLayout&) = default;
 };
 

@@ -3,11 +3,12 @@
 // of loading, saving and moving the start to the next day. Names and values
 // are GBK text.
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/text_values.h"
 
 namespace vantrel {
 
@@ -16,33 +17,16 @@ inline constexpr std::string_view kScheduleSection = "配置项";
 inline constexpr std::string_view kDisplaySection = "显示区域";
 inline constexpr std::string_view kAutomationSection = "自动化";
 
-inline constexpr std::string_view kStartTimeKey = "开播时间";
-inline constexpr std::string_view kProgrammeMinutesKey = "节目时长";
-inline constexpr std::string_view kMonitorKey = "显示器";
-inline constexpr std::string_view kOffsetLeftKey = "左边";
-inline constexpr std::string_view kOffsetTopKey = "顶边";
-inline constexpr std::string_view kTextMarginKey = "文字边距微调";
-inline constexpr std::string_view kDigitMarginKey = "数字边距微调";
-inline constexpr std::string_view kFontSizeKey = "字体大小";
-inline constexpr std::string_view kAutoResetKey = "自动重置";
-inline constexpr std::string_view kResetWaitKey = "等待时间";
-
-// A flag is on exactly when its text is "真"; the program writes "假" for off.
-inline constexpr std::string_view kFlagOn = "真";
-inline constexpr std::string_view kFlagOff = "假";
-
-bool IsFlagOn(std::string_view text);
-std::string_view FlagText(bool on);
-
-// The in-memory mirror of config.ini. Texts are kept as read, so that what
-// the user typed is written back unchanged; they are converted where used.
+// The in-memory mirror of config.ini. Texts are kept as read or typed, so
+// that what the user typed is written back unchanged; they are converted
+// where used (TextToInt, IsFlagOn).
 struct Settings {
-  std::string StartTime;
+  std::string StartTime;         // slash form
   std::string ProgrammeMinutes;
-  std::string MonitorNumber;
-  std::int32_t OffsetLeft = 0;
-  std::int32_t OffsetTop = 0;
-  std::string AutoReset;
+  std::string MonitorNumber;     // 1 = the first monitor
+  std::string OffsetLeft;        // desktop pixels
+  std::string OffsetTop;
+  std::string AutoReset;         // a flag
   std::string ResetWaitSeconds;
   std::string TextMargin;
   std::string DigitMargin;
@@ -50,11 +34,30 @@ struct Settings {
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-// The leading decimal integer of `text`: white space (space, tab, CR, LF,
-// vertical tab, form feed) may come first, then an optional sign, then
-// digits; reading stops at the first other character. Text without such a
-// number gives 0; a number beyond the 32-bit range gives the nearest limit.
-std::int32_t TextToInt(std::string_view text);
+// Where a setting lives in config.ini.
+struct SettingKey {
+  std::string_view section;
+  std::string_view key;
+  std::string Settings::*member;
+};
+
+// Every setting, once: in the order start-up reads them and a save writes
+// them. A new file therefore gets its sections in the order 配置项, 显示区域, 自动化.
+inline constexpr SettingKey kSettingKeys[] = {
+    {kScheduleSection, "开播时间", &Settings::StartTime},
+    {kScheduleSection, "节目时长", &Settings::ProgrammeMinutes},
+    {kDisplaySection, "显示器", &Settings::MonitorNumber},
+    {kDisplaySection, "左边", &Settings::OffsetLeft},
+    {kDisplaySection, "顶边", &Settings::OffsetTop},
+    {kAutomationSection, "自动重置", &Settings::AutoReset},
+    {kAutomationSection, "等待时间", &Settings::ResetWaitSeconds},
+    {kDisplaySection, "文字边距微调", &Settings::TextMargin},
+    {kDisplaySection, "数字边距微调", &Settings::DigitMargin},
+    {kDisplaySection, "字体大小", &Settings::FontSize},
+};
+
+// The entry of `member` in kSettingKeys.
+const SettingKey& KeyOf(std::string Settings::*member);
 
 // One value read from config.ini; empty text when it is missing.
 using ProfileReader = std::function<std::string(std::string_view section, std::string_view key)>;
@@ -66,20 +69,6 @@ Settings LoadSettingsFrom(const ProfileReader& read);
 // 2024/12/31/23/0/0 gives 2025/1/1/23/0/0.
 std::string NextDayStartTime(std::string_view start_time);
 
-// What the settings window holds when "保存" is pressed.
-struct SaveInputs {
-  std::string StartTime;           // 编辑框1, the hidden start-time box
-  std::string ProgrammeMinutes;    // 编辑框2
-  std::int32_t MonitorNumber = 0;  // value of the selected item of 组合框1; 0 when none
-  std::string OffsetLeft;          // 编辑框10
-  std::string OffsetTop;           // 编辑框11
-  bool AutoReset = false;          // 选择框1
-  std::string ResetWaitSeconds;    // 编辑框12
-  std::int32_t TextMargin = 0;     // 滑块条1
-  std::int32_t DigitMargin = 0;    // 滑块条2
-  std::int32_t FontSize = 0;       // 滑块条3
-};
-
 struct ProfileWrite {
   std::string_view section;
   std::string_view key;
@@ -87,8 +76,7 @@ struct ProfileWrite {
   friend bool operator==(const ProfileWrite&, const ProfileWrite&) = default;
 };
 
-// Every key a save writes, in the order it writes them. A new file therefore
-// gets its sections in the order 配置项, 显示区域, 自动化.
-std::vector<ProfileWrite> SaveWrites(const SaveInputs& inputs);
+// Every key a save writes, in kSettingKeys order, each text as it stands.
+std::vector<ProfileWrite> SaveWrites(const Settings& settings);
 
 }  // namespace vantrel

@@ -1,32 +1,37 @@
 #pragma once
 // The monitor arrangement window: the operator says which monitor sits in
 // which slot around the primary one and clicks a placement; the clock's
-// offsets are computed from the monitors' sizes and written into the
-// settings window's offset fields.
+// offsets are computed from the monitors' sizes and handed to the caller.
 
-#include "app/toolkit.h"
+#include <functional>
+
 #include "resources/monitor_form.h"
+#include "ui/toolkit.h"
 
 namespace vantrel {
 
-class SettingsWindow;
+enum class PlacementRadio;
 
 class MonitorWindow : public ui::Form {
  public:
-  explicit MonitorWindow(SettingsWindow& settings);
+  MonitorWindow();
+
+  // Each placement the operator clicks: the clock's left and top edge in
+  // desktop pixels. A placement whose list has no choice is not reported.
+  std::function<void(int left, int top)> onPlaced;
 
  protected:
   void OnCreated() override;
   void OnEvent(int index, ui::Event event, int arg) override;
 
  private:
+  void CentreOverOwner();
   void FillMonitorLists();
-  void ComputePlacement(monitor_form::Control radio);
-
-  SettingsWindow& settings_;
+  void ComputePlacement(PlacementRadio radio);
 };
 
-// Opens the arrangement window modally over the settings window.
-void OpenMonitorWindow(SettingsWindow& settings);
+// Opens the arrangement window modally over `owner` and returns when it
+// closes; `onPlaced` hears of every placement clicked meanwhile.
+void OpenMonitorWindow(HWND owner, std::function<void(int left, int top)> onPlaced);
 
 }  // namespace vantrel

@@ -7,17 +7,17 @@ namespace vantrel {
 
 std::string MissingChoiceMessage(SlotList list) {
   switch (list) {
-    case SlotList::组合框1:
+    case SlotList::LeftThird:
       return "请先为‘左边第三块’选择对应的显示器编号";
-    case SlotList::组合框2:
+    case SlotList::LeftSecond:
       return "请先为‘左边第二块’选择对应的显示器编号";
-    case SlotList::组合框3:
+    case SlotList::RightSecond:
       return "请先为‘右边第二块’选择对应的显示器编号";
-    case SlotList::组合框4:
+    case SlotList::RightThird:
       return "请先为‘右边第三块’选择对应的显示器编号";
-    case SlotList::组合框5:
+    case SlotList::Above:
       return "请先为‘上边屏幕’选择对应的显示器编号";
-    case SlotList::组合框6:
+    case SlotList::Below:
       return "请先为‘下边屏幕’选择对应的显示器编号";
   }
   return {};
@@ -32,24 +32,24 @@ PlacementResult ComputeOffsets(PlacementRadio radio, ScreenSize primary, const S
   };
   auto needed = [radio]() -> Needed {
     switch (radio) {
-      case PlacementRadio::单选框1:
-      case PlacementRadio::单选框4:
-        return {{组合框3}, 1};
-      case PlacementRadio::单选框2:
-      case PlacementRadio::单选框3:
-        return {{组合框3, 组合框4}, 2};
-      case PlacementRadio::单选框8:
-      case PlacementRadio::单选框6:
-        return {{组合框2}, 1};
-      case PlacementRadio::单选框7:
-      case PlacementRadio::单选框5:
-        return {{组合框2, 组合框1}, 2};
-      case PlacementRadio::单选框10:
-      case PlacementRadio::单选框9:
-        return {{组合框5}, 1};
-      case PlacementRadio::单选框12:
-      case PlacementRadio::单选框11:
-        return {{组合框6}, 1};
+      case PlacementRadio::RightSecondTop:
+      case PlacementRadio::RightSecondBottom:
+        return {{RightSecond}, 1};
+      case PlacementRadio::RightThirdTop:
+      case PlacementRadio::RightThirdBottom:
+        return {{RightSecond, RightThird}, 2};
+      case PlacementRadio::LeftSecondTop:
+      case PlacementRadio::LeftSecondBottom:
+        return {{LeftSecond}, 1};
+      case PlacementRadio::LeftThirdTop:
+      case PlacementRadio::LeftThirdBottom:
+        return {{LeftSecond, LeftThird}, 2};
+      case PlacementRadio::AboveRight:
+      case PlacementRadio::AboveLeft:
+        return {{Above}, 1};
+      case PlacementRadio::BelowLeft:
+      case PlacementRadio::BelowRight:
+        return {{Below}, 1};
     }
     return {{}, 0};
   }();
@@ -68,52 +68,52 @@ PlacementResult ComputeOffsets(PlacementRadio radio, ScreenSize primary, const S
   const int wp = primary.width;
   const int hp = primary.height;
   switch (radio) {
-    case PlacementRadio::单选框1:
+    case PlacementRadio::RightSecondTop:
       result.left = wp;
       result.top = 0;
       break;
-    case PlacementRadio::单选框4:
+    case PlacementRadio::RightSecondBottom:
       result.left = wp;
-      result.top = hp - size(组合框3).height;
+      result.top = hp - size(RightSecond).height;
       break;
-    case PlacementRadio::单选框2:
-      result.left = wp + size(组合框3).width;
+    case PlacementRadio::RightThirdTop:
+      result.left = wp + size(RightSecond).width;
       result.top = 0;
       break;
-    case PlacementRadio::单选框3:
-      result.left = wp + size(组合框3).width;
-      result.top = hp - size(组合框4).height;
+    case PlacementRadio::RightThirdBottom:
+      result.left = wp + size(RightSecond).width;
+      result.top = hp - size(RightThird).height;
       break;
-    case PlacementRadio::单选框8:
-      result.left = -size(组合框2).width;
+    case PlacementRadio::LeftSecondTop:
+      result.left = -size(LeftSecond).width;
       result.top = 0;
       break;
-    case PlacementRadio::单选框6:
-      result.left = -size(组合框2).width;
-      result.top = hp - size(组合框2).height;
+    case PlacementRadio::LeftSecondBottom:
+      result.left = -size(LeftSecond).width;
+      result.top = hp - size(LeftSecond).height;
       break;
-    case PlacementRadio::单选框7:
-      result.left = -size(组合框1).width - size(组合框2).width;
+    case PlacementRadio::LeftThirdTop:
+      result.left = -size(LeftThird).width - size(LeftSecond).width;
       result.top = 0;
       break;
-    case PlacementRadio::单选框5:
-      result.left = -size(组合框1).width - size(组合框2).width;
-      result.top = hp - size(组合框1).height;
+    case PlacementRadio::LeftThirdBottom:
+      result.left = -size(LeftThird).width - size(LeftSecond).width;
+      result.top = hp - size(LeftThird).height;
       break;
-    case PlacementRadio::单选框10:
-      result.left = wp - size(组合框5).width;
-      result.top = -size(组合框5).height;
+    case PlacementRadio::AboveRight:
+      result.left = wp - size(Above).width;
+      result.top = -size(Above).height;
       break;
-    case PlacementRadio::单选框9:
+    case PlacementRadio::AboveLeft:
       result.left = 0;
-      result.top = -size(组合框5).height;
+      result.top = -size(Above).height;
       break;
-    case PlacementRadio::单选框12:
+    case PlacementRadio::BelowLeft:
       result.left = 0;
       result.top = hp;
       break;
-    case PlacementRadio::单选框11:
-      result.left = wp - size(组合框6).width;
+    case PlacementRadio::BelowRight:
+      result.left = wp - size(Below).width;
       result.top = hp;
       break;
   }

@@ -10,32 +10,33 @@
 
 namespace vantrel {
 
-// The twelve placement radios by their form names. The caption says the slot
-// and which edges line up ("偏上" top edges, "偏下" bottom edges, "偏左" left
-// edges, "偏右" right edges).
+// The twelve placements, in the order the arrangement window shows their
+// radio buttons: slot by slot from the left, then above and below. The name
+// says the slot and which edges line up with the primary monitor's ("Top"
+// top edges, "Bottom" bottom edges, "Left" left edges, "Right" right edges).
 enum class PlacementRadio {
-  单选框1,   // 右第二块偏上
-  单选框2,   // 右第三块偏上
-  单选框3,   // 右第三块偏下
-  单选框4,   // 右第二块偏下
-  单选框5,   // 左第三块偏下
-  单选框6,   // 左第二块偏下
-  单选框7,   // 左第三块偏上
-  单选框8,   // 左第二块偏上
-  单选框9,   // 上面偏左
-  单选框10,  // 上面偏右
-  单选框11,  // 下面偏右
-  单选框12,  // 下面偏左
+  LeftThirdTop,       // 左第三块偏上
+  LeftThirdBottom,    // 左第三块偏下
+  LeftSecondTop,      // 左第二块偏上
+  LeftSecondBottom,   // 左第二块偏下
+  RightSecondTop,     // 右第二块偏上
+  RightSecondBottom,  // 右第二块偏下
+  RightThirdTop,      // 右第三块偏上
+  RightThirdBottom,   // 右第三块偏下
+  AboveRight,         // 上面偏右
+  AboveLeft,          // 上面偏左
+  BelowLeft,          // 下面偏左
+  BelowRight,         // 下面偏右
 };
 
-// The six slot lists by their form names.
+// The six slot lists around the primary monitor.
 enum class SlotList {
-  组合框1,  // left, third block
-  组合框2,  // left, second block
-  组合框3,  // right, second block
-  组合框4,  // right, third block
-  组合框5,  // above
-  组合框6,  // below
+  LeftThird,
+  LeftSecond,
+  RightSecond,
+  RightThird,
+  Above,
+  Below,
 };
 
 // A monitor whose mode cannot be read is 0 x 0.

@@ -1,6 +1,6 @@
 #include "resources/clock_form.h"
 
-#include "clock/countdown.h"
+#include "ui/toolkit.h"
 
 namespace vantrel::clock_form {
 
@@ -10,9 +10,9 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr int kDesignPoints = 24;  // replaced by every layout
 
-constexpr ui::ControlDescription Caption(const char* name, int left, int top, const char* text,
-                                  COLORREF colour) {
-  ui::ControlDescription c{name, ui::Kind::TransparentLabel, left, top, 100, 100, text};
+constexpr ui::ControlDescription Caption(int role, const char* name, int left, int top,
+                                         const char* text, COLORREF colour) {
+  ui::ControlDescription c{role, name, ui::Kind::TransparentLabel, left, top, 100, 100, text};
   c.face = "黑体";
   c.points = kDesignPoints;
   c.charset = GB2312_CHARSET;
@@ -21,8 +21,9 @@ constexpr ui::ControlDescription Caption(const char* name, int left, int top, co
   return c;
 }
 
-constexpr ui::ControlDescription Readout(const char* name, int left, int top, COLORREF colour) {
-  ui::ControlDescription c{name, ui::Kind::TransparentLabel, left, top, 100, 100, "00:00:00"};
+constexpr ui::ControlDescription Readout(int role, const char* name, int left, int top,
+                                         COLORREF colour) {
+  ui::ControlDescription c{role, name, ui::Kind::TransparentLabel, left, top, 100, 100, "00:00:00"};
   c.face = "DigifaceWide";
   c.points = kDesignPoints;
   c.charset = ANSI_CHARSET;
@@ -30,23 +31,26 @@ constexpr ui::ControlDescription Readout(const char* name, int left, int top, CO
   return c;
 }
 
-const ui::ControlDescription kControls[] = {
-    Caption("标签1", 80, 24, "北京时间：", kGreen),
-    Caption("标签2", 72, 104, kCountingUpCaption.data(), kRed),
-    Caption("标签3", 64, 208, "结束倒计：", kGreen),
-    Readout("北京时间", 360, 32, kGreen),
-    Readout("开播计时", 408, 112, kRed),
-    Readout("结束计时", 392, 192, kGreen),
+constexpr ui::ControlDescription kControls[] = {
+    Caption(VANTREL_ROLE(ClockControl, BeijingCaption), 80, 24, "北京时间：", kGreen),
+    // The clock window writes the counting-up caption in before it first shows.
+    Caption(VANTREL_ROLE(ClockControl, StartCaption), 72, 104, "", kRed),
+    Caption(VANTREL_ROLE(ClockControl, EndCaption), 64, 208, "结束倒计：", kGreen),
+    Readout(VANTREL_ROLE(ClockControl, BeijingReadout), 360, 32, kGreen),
+    Readout(VANTREL_ROLE(ClockControl, StartReadout), 408, 112, kRed),
+    Readout(VANTREL_ROLE(ClockControl, EndReadout), 392, 192, kGreen),
 };
-static_assert(std::size(kControls) == kControlCount);
+static_assert(std::size(kControls) == kClockControlCount);
+static_assert(ui::RolesInOrder<ui::ControlDescription>(kControls));
 
-const ui::TimerDescription kTimers[] = {
-    {"时钟1", 100},  // clock tick
-    {"时钟2", 100},  // start tick
-    {"时钟3", 0},    // end tick, started by the supervisor
-    {"时钟4", 100},  // supervisor tick
+constexpr ui::TimerDescription kTimers[] = {
+    {VANTREL_ROLE(ClockTimer, Clock), 100},
+    {VANTREL_ROLE(ClockTimer, Start), 100},
+    {VANTREL_ROLE(ClockTimer, End), 0},  // started by the supervisor
+    {VANTREL_ROLE(ClockTimer, Supervisor), 100},
 };
-static_assert(std::size(kTimers) == kTimerCount);
+static_assert(std::size(kTimers) == kClockTimerCount);
+static_assert(ui::RolesInOrder<ui::TimerDescription>(kTimers));
 
 }  // namespace
 

@@ -1,14 +1,38 @@
 #pragma once
 // The clock window's description: a borderless black window with three rows,
-// each a caption and a time read-out.
+// each a caption and a time read-out. The roles need no Windows, so that the
+// portable read-out layout indexes its labels by them.
 
-#include "app/toolkit.h"
+namespace vantrel::ui {
+struct FormDescription;
+}  // namespace vantrel::ui
 
-namespace vantrel::clock_form {
+namespace vantrel {
 
-enum Control : int { 标签1, 标签2, 标签3, 北京时间, 开播计时, 结束计时, kControlCount };
-enum Timer : int { 时钟1, 时钟2, 时钟3, 时钟4, kTimerCount };
+// The six labels, captions first, each group top row first.
+enum class ClockControl : int {
+  BeijingCaption,
+  StartCaption,
+  EndCaption,
+  BeijingReadout,
+  StartReadout,
+  EndReadout,
+  Count
+};
 
+enum class ClockTimer : int {
+  Clock,       // the current-time read-out
+  Start,       // the caption and read-out of the start
+  End,         // the end read-out; runs only while the supervisor says so
+  Supervisor,  // starts and stops the end timer, moves the start to a later day
+  Count
+};
+
+inline constexpr int kClockControlCount = static_cast<int>(ClockControl::Count);
+inline constexpr int kClockTimerCount = static_cast<int>(ClockTimer::Count);
+
+namespace clock_form {
 extern const ui::FormDescription kForm;
+}  // namespace clock_form
 
-}  // namespace vantrel::clock_form
+}  // namespace vantrel

@@ -3,21 +3,56 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "app/application.h"
 #include "clock/clock_window.h"
 #include "clock/date_time.h"
 #include "config/config_file.h"
+#include "config/config_path.h"
 #include "monitors/monitor_enum.h"
 #include "monitors/monitor_window.h"
+#include "monitors/placement.h"
 #include "settings/start_time.h"
-
 
 namespace vantrel {
 
-using namespace settings_form;
-
 namespace {
+
+using enum SettingsControl;
+
 constexpr UINT kNtpResultMessage = WM_APP + 1;
+
+// How a setting shows in the window.
+enum class Shown {
+  Text,     // an edit box, verbatim
+  Number,   // an edit box, as its leading integer
+  Flag,     // a check box
+  Slider,   // a slider's position
+  Monitor,  // the monitor list's selection, by number
+  Start,    // the date picker and the three time fields
+};
+
+struct SettingControl {
+  std::string Settings::*member;
+  SettingsControl control;
+  Shown shown;
+};
+
+// Each setting's place in the window.
+constexpr SettingControl kSettingControls[] = {
+    {&Settings::StartTime, ComposedStart, Shown::Start},
+    {&Settings::ProgrammeMinutes, ProgrammeMinutes, Shown::Text},
+    {&Settings::MonitorNumber, Monitor, Shown::Monitor},
+    {&Settings::OffsetLeft, OffsetLeft, Shown::Number},
+    {&Settings::OffsetTop, OffsetTop, Shown::Number},
+    {&Settings::AutoReset, AutoReset, Shown::Flag},
+    {&Settings::ResetWaitSeconds, ResetWait, Shown::Text},
+    {&Settings::TextMargin, TextMargin, Shown::Slider},
+    {&Settings::DigitMargin, DigitMargin, Shown::Slider},
+    {&Settings::FontSize, FontSize, Shown::Slider},
+};
+static_assert(std::size(kSettingControls) == std::size(kSettingKeys));
+
+std::string MonitorName(std::string_view number) { return "显示器" + std::string(number); }
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(Settings& settings, ClockWindow& clock)
@@ -25,159 +60,199 @@ SettingsWindow::SettingsWindow(Settings& settings, ClockWindow& clock)
 
 void SettingsWindow::OnCreated() {
   networkTime_ = std::make_unique<TimePageClock>(Hwnd(), kNtpResultMessage);
-  SetTimerInterval(时钟1, kForm.timers[时钟1].intervalMs);
-  SelectPage(选择夹1, kSchedulePage);
+  SetTimerInterval(SettingsTimer::TimePage,
+                   settings_form::kForm.timers[static_cast<int>(SettingsTimer::TimePage)].intervalMs);
+  SelectPage(Pages, static_cast<int>(SettingsPage::Schedule));
   PopulateSettingsWindow();
 }
 
-void SettingsWindow::PopulateSettingsWindow() {
-  SetText(编辑框2, settings_.ProgrammeMinutes);
-  SetText(编辑框1, settings_.StartTime);
-  const DateTime start = ParseDateTime(settings_.StartTime);
-  const DateTime day = DatePart(start);
-  SetDate(日期框1, Year(day), Month(day), Day(day));
-  SetText(编辑框5, std::to_string(Hour(start)));
-  SetText(编辑框6, std::to_string(Minute(start)));
-  SetText(编辑框7, std::to_string(Second(start)));
-  SetText(编辑框10, std::to_string(settings_.OffsetLeft));
-  SetText(编辑框11, std::to_string(settings_.OffsetTop));
-  SetText(编辑框12, settings_.ResetWaitSeconds);
-  SetChecked(选择框1, IsFlagOn(settings_.AutoReset));
-  SetSliderPosition(滑块条1, TextToInt(settings_.TextMargin));
-  SetSliderPosition(滑块条2, TextToInt(settings_.DigitMargin));
-  SetSliderPosition(滑块条3, TextToInt(settings_.FontSize));
-
+void SettingsWindow::FillMonitorList() {
   const int count = CountMonitors();
   std::string lines;
   for (int i = 1; i <= count; ++i) {
     const MonitorMode mode = QueryMonitorMode(i - 1);
-    const std::string name = "显示器" + std::to_string(i);
+    const std::string name = MonitorName(std::to_string(i));
     lines += name + ":" + std::to_string(mode.width) + "*" + std::to_string(mode.height) + "\r\n";
-    AddItem(组合框1, name, i);
+    AddItem(Monitor, name, i);
   }
-  SetText(编辑框9, lines);
-  const std::string wanted = "显示器" + settings_.MonitorNumber;
-  for (int item = 0; item < ItemCount(组合框1); ++item) {
-    if (ItemText(组合框1, item) == wanted) {
-      SelectItem(组合框1, item);
-      break;
+  SetText(MonitorList, lines);
+}
+
+void SettingsWindow::PopulateSettingsWindow() {
+  FillMonitorList();
+  for (const SettingControl& field : kSettingControls) {
+    const std::string& value = settings_.*field.member;
+    switch (field.shown) {
+      case Shown::Text:
+        SetText(field.control, value);
+        break;
+      case Shown::Number:
+        SetText(field.control, std::to_string(TextToInt(value)));
+        break;
+      case Shown::Flag:
+        SetChecked(field.control, IsFlagOn(value));
+        break;
+      case Shown::Slider:
+        SetSliderPosition(field.control, TextToInt(value));
+        break;
+      case Shown::Monitor:
+        for (int item = 0; item < ItemCount(field.control); ++item) {
+          if (ItemText(field.control, item) == MonitorName(value)) {
+            SelectItem(field.control, item);
+            break;
+          }
+        }
+        break;
+      case Shown::Start:
+        ShowStart(value);
+        break;
     }
   }
 }
 
+Settings SettingsWindow::SettingsShown() const {
+  Settings shown;
+  for (const SettingControl& field : kSettingControls) {
+    std::string& value = shown.*field.member;
+    switch (field.shown) {
+      case Shown::Text:
+      case Shown::Number:
+        value = Text(field.control);
+        break;
+      case Shown::Flag:
+        value = FlagText(Checked(field.control));
+        break;
+      case Shown::Slider:
+        value = std::to_string(SliderPosition(field.control));
+        break;
+      case Shown::Monitor:
+        value = std::to_string(SelectedMonitorNumber());
+        break;
+      case Shown::Start:
+        value = composedStart_;
+        break;
+    }
+  }
+  return shown;
+}
+
+void SettingsWindow::ShowStart(const std::string& startTime) {
+  SetComposedStart(startTime);
+  const DateTime start = ParseDateTime(startTime);
+  const DateTime day = DatePart(start);
+  // Each of these composes the start afresh.
+  SetDate(StartDate, Year(day), Month(day), Day(day));
+  SetText(StartHour, std::to_string(Hour(start)));
+  SetText(StartMinute, std::to_string(Minute(start)));
+  SetText(StartSecond, std::to_string(Second(start)));
+}
+
+void SettingsWindow::SetComposedStart(std::string composed) {
+  if (composed == composedStart_) return;
+  composedStart_ = std::move(composed);
+  // The hidden box shows it to accessibility tools and test probes.
+  SetText(ComposedStart, composedStart_);
+}
+
 void SettingsWindow::OnStartChanged(const std::string& startTime) {
   const DateTime day = DatePart(ParseDateTime(startTime));
-  SetDate(日期框1, Year(day), Month(day), Day(day));
+  SetDate(StartDate, Year(day), Month(day), Day(day));
 }
 
 void SettingsWindow::ComposeStartTime() {
-  const TimeFields typed{Text(编辑框5), Text(编辑框6), Text(编辑框7)};
+  const TimeFields typed{Text(StartHour), Text(StartMinute), Text(StartSecond)};
   TimeFields wrapped = typed;
   if (WrapTimeFields(wrapped)) {
     // Each replacement is a text change of its own and composes again.
-    if (wrapped.second != typed.second) SetText(编辑框7, wrapped.second);
-    if (wrapped.minute != Text(编辑框6)) SetText(编辑框6, wrapped.minute);
-    if (wrapped.hour != Text(编辑框5)) SetText(编辑框5, wrapped.hour);
+    if (wrapped.second != typed.second) SetText(StartSecond, wrapped.second);
+    if (wrapped.minute != Text(StartMinute)) SetText(StartMinute, wrapped.minute);
+    if (wrapped.hour != Text(StartHour)) SetText(StartHour, wrapped.hour);
   }
   int year = 0, month = 0, day = 0;
-  GetDate(日期框1, year, month, day);
-  const TimeFields now{Text(编辑框5), Text(编辑框6), Text(编辑框7)};
-  const std::string composed = ComposeStartText(year, month, day, now);
-  if (Text(编辑框1) != composed) SetText(编辑框1, composed);
+  GetDate(StartDate, year, month, day);
+  const TimeFields now{Text(StartHour), Text(StartMinute), Text(StartSecond)};
+  SetComposedStart(ComposeStartText(year, month, day, now));
 }
 
-void SettingsWindow::StepTimeField(settings_form::Control field, int step) {
+void SettingsWindow::StepTimeField(SettingsControl field, int step) {
   SetText(field, SteppedFieldText(Text(field), step));
 }
 
 int SettingsWindow::SelectedMonitorNumber() const {
-  const int item = SelectedItem(组合框1);
-  return item < 0 ? 0 : ItemValue(组合框1, item);
+  const int item = SelectedItem(Monitor);
+  return item < 0 ? 0 : ItemValue(Monitor, item);
 }
 
 void SettingsWindow::ApplyDisplayTuning() {
-  clock_.LayOut(SelectedMonitorNumber(), TextToInt(Text(编辑框10)), TextToInt(Text(编辑框11)),
-                SliderPosition(滑块条1), SliderPosition(滑块条2), SliderPosition(滑块条3));
+  clock_.LayOut(SelectedMonitorNumber(), TextToInt(Text(OffsetLeft)), TextToInt(Text(OffsetTop)),
+                SliderPosition(TextMargin), SliderPosition(DigitMargin), SliderPosition(FontSize));
 }
 
 void SettingsWindow::SaveSettings() {
-  settings_.ProgrammeMinutes = Text(编辑框2);
-  settings_.StartTime = Text(编辑框1);
-  clock_.SetLabelText(clock_form::结束计时, "00:00:00");
-  settings_.ResetWaitSeconds = Text(编辑框12);
+  settings_ = SettingsShown();
+  clock_.SetLabelText(ClockControl::EndReadout, "00:00:00");
   SetVisible(false);
-  settings_.AutoReset = std::string(FlagText(Checked(选择框1)));
-
-  SaveInputs inputs;
-  inputs.StartTime = Text(编辑框1);
-  inputs.ProgrammeMinutes = Text(编辑框2);
-  inputs.MonitorNumber = SelectedMonitorNumber();
-  inputs.OffsetLeft = Text(编辑框10);
-  inputs.OffsetTop = Text(编辑框11);
-  inputs.AutoReset = Checked(选择框1);
-  inputs.ResetWaitSeconds = Text(编辑框12);
-  inputs.TextMargin = SliderPosition(滑块条1);
-  inputs.DigitMargin = SliderPosition(滑块条2);
-  inputs.FontSize = SliderPosition(滑块条3);
   // All keys go to the file in one replacement: one flush to disk instead of
   // ten, so the clock does not stall, and never a half-saved set.
-  const std::wstring path = ConfigPath();
-  const std::vector<ProfileWrite> writes = SaveWrites(inputs);
-  const bool saved = WriteConfigValues(path, writes);
+  const bool saved = WriteConfigValues(ConfigPath(), SaveWrites(settings_));
   ApplyDisplayTuning();
-  if (!saved) {
-    ReportConfigWriteFailure(clock_.Hwnd(), "参数未能保存");
-  }
+  if (!saved && onSaveFailed) onSaveFailed("参数未能保存");
 }
 
 void SettingsWindow::OnTimer(int timer) {
-  if (timer == 时钟1) TimePageTick();
+  if (static_cast<SettingsTimer>(timer) == SettingsTimer::TimePage) TimePageTick();
 }
 
 void SettingsWindow::TimePageTick() {
-  SetText(标签3, FormatDateTime(Now()));
+  SetText(LocalTime, FormatDateTime(Now()));
   // The servers are asked only while the time page is on screen.
-  const bool pageShown = IsVisible() && SelectedPage(选择夹1) == kTimePage;
-  if (networkTime_) SetText(标签4, networkTime_->Tick(pageShown));
+  const bool pageShown =
+      IsVisible() && SelectedPage(Pages) == static_cast<int>(SettingsPage::Time);
+  if (networkTime_) SetText(BeijingTime, networkTime_->Tick(pageShown));
 }
 
 void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
-  switch (index) {
-    case 编辑框5:
-    case 编辑框6:
-    case 编辑框7:
+  switch (static_cast<SettingsControl>(index)) {
+    case StartHour:
+    case StartMinute:
+    case StartSecond:
       if (event == ui::Event::TextChanged) ComposeStartTime();
       break;
-    case 日期框1:
+    case StartDate:
       if (event == ui::Event::DateChanged) ComposeStartTime();
       break;
-    case 调节器1:
-      if (event == ui::Event::SpinnerPressed) StepTimeField(编辑框5, arg);
+    case StartHourSpin:
+      if (event == ui::Event::SpinnerPressed) StepTimeField(StartHour, arg);
       break;
-    case 调节器2:
-      if (event == ui::Event::SpinnerPressed) StepTimeField(编辑框6, arg);
+    case StartMinuteSpin:
+      if (event == ui::Event::SpinnerPressed) StepTimeField(StartMinute, arg);
       break;
-    case 调节器3:
-      if (event == ui::Event::SpinnerPressed) StepTimeField(编辑框7, arg);
+    case StartSecondSpin:
+      if (event == ui::Event::SpinnerPressed) StepTimeField(StartSecond, arg);
       break;
-    case 滑块条1:
-    case 滑块条2:
-    case 滑块条3:
+    case TextMargin:
+    case DigitMargin:
+    case FontSize:
       if (event == ui::Event::SliderMoved) ApplyDisplayTuning();
       break;
-    case 按钮1:
+    case SaveButton:
       if (event == ui::Event::Clicked) SaveSettings();
       break;
-    case 按钮2:
+    case SyncButton:
       if (event == ui::Event::Clicked && networkTime_) networkTime_->SyncPcClock();
       break;
-    case 按钮3:
+    case InstallFontButton:
       if (event == ui::Event::Clicked && InstallClockFont()) clock_.RefreshFonts();
       break;
-    case 按钮4:
-      if (event == ui::Event::Clicked) OpenMonitorWindow(*this);
+    case ArrangeButton:
+      if (event == ui::Event::Clicked) {
+        OpenMonitorWindow(Hwnd(), [this](int left, int top) {
+          SetText(OffsetLeft, OffsetText(left));
+          SetText(OffsetTop, OffsetText(top));
+        });
+      }
       break;
-    case 标签7:
+    case Credits:
       if (event == ui::Event::MousePressed) OpenMakerPage();
       break;
     default:

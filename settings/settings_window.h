@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/toolkit.h"
+#include "ui/toolkit.h"
 #include "config/settings.h"
 #include "resources/settings_form.h"
 #include "timesync/ntp_client.h"
@@ -20,15 +20,20 @@ class SettingsWindow : public ui::Form {
  public:
   SettingsWindow(Settings& settings, ClockWindow& clock);
 
+  // A save could not be written to config.ini; `what` says what was lost.
+  std::function<void(std::string_view what)> onSaveFailed;
+
   // Start-changed notice: shows the date of the new start.
   void OnStartChanged(const std::string& startTime);
 
   // Handlers reachable from outside (the hotkeys, the time page).
   void ComposeStartTime();
-  void StepTimeField(settings_form::Control field, int step);
+  void StepTimeField(SettingsControl field, int step);
   void ApplyDisplayTuning();
   void SaveSettings();
   void TimePageTick();
+  // The start composed from the date and the three time fields.
+  const std::string& StartText() const { return composedStart_; }
 
  protected:
   void OnCreated() override;
@@ -38,10 +43,16 @@ class SettingsWindow : public ui::Form {
 
  private:
   void PopulateSettingsWindow();
+  void FillMonitorList();
+  void ShowStart(const std::string& startTime);
+  void SetComposedStart(std::string composed);
+  // The settings as the window holds them now.
+  Settings SettingsShown() const;
   int SelectedMonitorNumber() const;
 
   Settings& settings_;
   ClockWindow& clock_;
+  std::string composedStart_;
   // Network time for the time page; queries run off the window's thread and
   // report back with kNtpResultMessage.
   std::unique_ptr<TimePageClock> networkTime_;

@@ -18,8 +18,8 @@ style=$(head -1 "$work/dump.txt" | sed 's/.*|style=\([0-9a-f]*\).*/\1/')
 (( (0x$style & 0x80000000) != 0 )) || fail "the clock window is not a popup (style $style)"
 pass "borderless window titled Vantrel"
 
-for expected in "标签1|VantrelLabel|北京时间：" "标签2|VantrelLabel|开播正计：" "标签3|VantrelLabel|结束倒计：" \
-                "北京时间|VantrelLabel|" "开播计时|VantrelLabel|" "结束计时|VantrelLabel|"; do
+for expected in "BeijingCaption|VantrelLabel|北京时间：" "StartCaption|VantrelLabel|开播正计：" "EndCaption|VantrelLabel|结束倒计：" \
+                "BeijingReadout|VantrelLabel|" "StartReadout|VantrelLabel|" "EndReadout|VantrelLabel|"; do
   grep -qF "control|$expected" "$work/dump.txt" || fail "label $expected missing: $(cat "$work/dump.txt")"
 done
 pass "six labels"

@@ -12,30 +12,30 @@ sleep 0.5
 
 [ "$(window_rect Vantrel)" = "0,0,1920,1080" ] || fail "window at $(window_rect Vantrel)"
 pass "window 1920 x 1080 at 0, 0"
-for expected in "标签1 384,216,960,216" "标签2 384,432,960,216" "标签3 384,648,960,216" \
-                "北京时间 960,216,960,216" "开播计时 960,432,960,216" "结束计时 960,648,960,216"; do
+for expected in "BeijingCaption 384,216,960,216" "StartCaption 384,432,960,216" "EndCaption 384,648,960,216" \
+                "BeijingReadout 960,216,960,216" "StartReadout 960,432,960,216" "EndReadout 960,648,960,216"; do
   set -- $expected
   [ "$(control_rect Vantrel "$1")" = "$2" ] || fail "$1 at $(control_rect Vantrel "$1"), expected $2"
 done
 pass "labels at their layout places"
 
-[ "$(control_text Vantrel 标签2)" = "开播倒计：" ] || fail "caption before the start: $(control_text Vantrel 标签2)"
-before=$(control_text Vantrel 开播计时)
+[ "$(control_text Vantrel StartCaption)" = "开播倒计：" ] || fail "caption before the start: $(control_text Vantrel StartCaption)"
+before=$(control_text Vantrel StartReadout)
 [[ "$before" =~ ^00:00:0[0-4]$ ]] || fail "start read-out before the start: $before"
 pass "before the start: 开播倒计： $before"
 
-now1=$(control_text Vantrel 北京时间)
+now1=$(control_text Vantrel BeijingReadout)
 sleep 6
-now2=$(control_text Vantrel 北京时间)
+now2=$(control_text Vantrel BeijingReadout)
 [ "$now1" != "$now2" ] || fail "the current time does not move ($now1)"
 [ "$now2" = "$(date '+%H:%M:%S')" ] || [ "$now2" = "$(date -d '-1 second' '+%H:%M:%S')" ] \
   || fail "current time $now2 is not the PC clock's $(date '+%H:%M:%S')"
 pass "current time counts: $now1 -> $now2"
 
-[ "$(control_text Vantrel 标签2)" = "开播正计：" ] || fail "caption after the start: $(control_text Vantrel 标签2)"
-after=$(control_text Vantrel 开播计时)
+[ "$(control_text Vantrel StartCaption)" = "开播正计：" ] || fail "caption after the start: $(control_text Vantrel StartCaption)"
+after=$(control_text Vantrel StartReadout)
 [[ "$after" =~ ^00:00:0[1-6]$ ]] || fail "start read-out after the start: $after"
-end=$(control_text Vantrel 结束计时)
+end=$(control_text Vantrel EndReadout)
 [[ "$end" =~ ^00:00:5[3-9]$ ]] || fail "end read-out: $end"
 pass "after the start: 开播正计： $after, end in $end"
 

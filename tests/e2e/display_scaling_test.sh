@@ -17,8 +17,8 @@ make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)"
 start_app
 probe wait 参数设置 10 || fail "no settings window"; sleep 1
 [ "$(window_rect 参数设置)" = "75,75,626,381" ] || fail "settings window at $(window_rect 参数设置)"
-[ "$(control_rect 参数设置 按钮1)" = "216,324,192,45" ] || fail "save button at $(control_rect 参数设置 按钮1)"
+[ "$(control_rect 参数设置 SaveButton)" = "216,324,192,45" ] || fail "save button at $(control_rect 参数设置 SaveButton)"
 pass "settings window scaled to 150 %"
 [ "$(window_rect Vantrel)" = "0,0,1920,1080" ] || fail "clock at $(window_rect Vantrel)"
-[ "$(control_rect Vantrel 北京时间)" = "960,216,960,216" ] || fail "read-out at $(control_rect Vantrel 北京时间)"
+[ "$(control_rect Vantrel BeijingReadout)" = "960,216,960,216" ] || fail "read-out at $(control_rect Vantrel BeijingReadout)"
 pass "clock in physical pixels"

@@ -16,7 +16,7 @@ xdotool key alt+r
 wait_for '[ "$(config_value 开播时间)" = 2030/5/2/8/30/0 ]' || fail "Alt+R: $(config_value 开播时间)"
 pass "Alt+R works"
 
-click_control 参数设置 标签1
+click_control 参数设置 StartCaption
 xdotool key alt+c
 wait_for '[ "$(probe dump Vantrel | head -1 | cut -d"|" -f5)" = 0 ]' || fail "Alt+C did not hide the clock"
 xdotool key alt+c

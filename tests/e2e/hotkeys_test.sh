@@ -13,7 +13,7 @@ seconds_of() { IFS=: read -r h m s <<<"$1"; echo $((10#$h * 3600 + 10#$m * 60 + 
 # The clock read-out within two seconds of the PC clock.
 expect_current_time() {
   local shown now diff
-  shown=$(control_text Vantrel 北京时间)
+  shown=$(control_text Vantrel BeijingReadout)
   now=$(date +%T)
   [[ "$shown" =~ ^[0-9]{2}:[0-9]{2}:[0-9]{2}$ ]] || fail "$1: clock shows '$shown'"
   diff=$(( ($(seconds_of "$now") - $(seconds_of "$shown") + 86400) % 86400 ))
@@ -45,9 +45,9 @@ kill -0 "$app_pid" || fail "the program ended"
 pass "Alt+C hides the clock window"
 
 # Hidden, the read-out still follows the clock.
-hidden_at=$(control_text Vantrel 北京时间)
+hidden_at=$(control_text Vantrel BeijingReadout)
 sleep 2.2
-[ "$(control_text Vantrel 北京时间)" != "$hidden_at" ] || fail "the clock stopped while hidden"
+[ "$(control_text Vantrel BeijingReadout)" != "$hidden_at" ] || fail "the clock stopped while hidden"
 expect_current_time "while hidden"
 
 focus_settings

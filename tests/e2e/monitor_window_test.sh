@@ -8,13 +8,13 @@ make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 5)"
 start_app
 probe wait 参数设置 10 || fail "no settings window"; sleep 1
 select_page 1
-probe click 参数设置 按钮4
+probe click 参数设置 ArrangeButton
 probe wait 自动计算 10 || fail "the arrangement window did not open"
 sleep 1
 probe dump 自动计算 >"$work/dump.txt"
 [ "$(grep -c '|ComboBox|' "$work/dump.txt")" = 7 ] || fail "seven monitor lists expected"
-grep -q 'control|主显示器|ComboBox|显示器1-1920\*1080|.*|selected=0|items=1' "$work/dump.txt" \
-  || fail "primary list: $(grep 主显示器 "$work/dump.txt")"
+grep -q 'control|PrimaryList|ComboBox|显示器1-1920\*1080|.*|selected=0|items=1' "$work/dump.txt" \
+  || fail "primary list: $(grep PrimaryList "$work/dump.txt")"
 [ "$(grep -c '|checked=1|' "$work/dump.txt")" = 0 ] || fail "a placement is selected at open"
 [ "$(probe dump 参数设置 | head -1 | sed 's/.*enabled=//')" = 0 ] || fail "the settings window takes input: $(probe dump 参数设置 | head -1)"
 pass "arrangement window: seven lists, primary chosen, no placement"
@@ -22,39 +22,39 @@ pass "arrangement window: seven lists, primary chosen, no placement"
 screenshot "$work/shot.png"
 
 # A placement below the primary with no monitor chosen below.
-probe click 自动计算 单选框12
+probe click 自动计算 BelowLeft
 probe answer 错误 ok || fail "no message for the missing choice"
-[ "$(control_text 参数设置 编辑框10)" = 0 ] && [ "$(control_text 参数设置 编辑框11)" = 0 ] \
+[ "$(control_text 参数设置 OffsetLeft)" = 0 ] && [ "$(control_text 参数设置 OffsetTop)" = 0 ] \
   || fail "offsets changed without a choice"
 pass "missing choice: message, offsets unchanged"
 
 # Choose monitor 1 for the right, second block with the keyboard, then place it.
-click_control 自动计算 组合框3
+click_control 自动计算 RightSecondList
 xdotool key Down Return
 sleep 0.5
-[ "$(control_extra 自动计算 组合框3 selected)" = 0 ] || fail "no monitor chosen: $(control_line 自动计算 组合框3)"
-probe click 自动计算 单选框1
+[ "$(control_extra 自动计算 RightSecondList selected)" = 0 ] || fail "no monitor chosen: $(control_line 自动计算 RightSecondList)"
+probe click 自动计算 RightSecondTop
 sleep 0.5
-[ "$(control_text 参数设置 编辑框10)" = 1920 ] || fail "left $(control_text 参数设置 编辑框10)"
-[ "$(control_text 参数设置 编辑框11)" = 0 ] || fail "top $(control_text 参数设置 编辑框11)"
+[ "$(control_text 参数设置 OffsetLeft)" = 1920 ] || fail "left $(control_text 参数设置 OffsetLeft)"
+[ "$(control_text 参数设置 OffsetTop)" = 0 ] || fail "top $(control_text 参数设置 OffsetTop)"
 pass "right of the primary: 1920, 0"
 
 # Above, right edges level: 0 and minus the height.
-click_control 自动计算 组合框5
+click_control 自动计算 AboveList
 xdotool key Down Return
 sleep 0.5
-probe click 自动计算 单选框10
+probe click 自动计算 AboveRight
 sleep 0.5
-[ "$(control_text 参数设置 编辑框10)" = 0 ] && [ "$(control_text 参数设置 编辑框11)" = -1080 ] \
-  || fail "above: $(control_text 参数设置 编辑框10), $(control_text 参数设置 编辑框11)"
+[ "$(control_text 参数设置 OffsetLeft)" = 0 ] && [ "$(control_text 参数设置 OffsetTop)" = -1080 ] \
+  || fail "above: $(control_text 参数设置 OffsetLeft), $(control_text 参数设置 OffsetTop)"
 pass "above the primary: 0, -1080"
 
 probe close 自动计算
 sleep 0.5
 [ "$(probe dump 参数设置 | head -1 | sed 's/.*enabled=//')" = 1 ] || fail "settings window still disabled"
-probe click 参数设置 按钮1
+probe click 参数设置 SaveButton
 wait_for '[ "$(config_value 顶边)" = -1080 ]' || true
 [ "$(config_value 左边)" = 0 ] && [ "$(config_value 顶边)" = -1080 ] \
-  || fail "saved offsets $(config_value 左边), $(config_value 顶边): $(config_text | tr "\n" " ") $(control_text 参数设置 编辑框11) $(probe dump 参数设置 | head -1)"
+  || fail "saved offsets $(config_value 左边), $(config_value 顶边): $(config_text | tr "\n" " ") $(control_text 参数设置 OffsetTop) $(probe dump 参数设置 | head -1)"
 [ "$(window_rect Vantrel)" = "0,-1080,1920,1080" ] || fail "clock at $(window_rect Vantrel)"
 pass "saved offsets 0, -1080; the clock moved"

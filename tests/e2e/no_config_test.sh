@@ -8,7 +8,7 @@ start_app
 sleep 2
 kill -0 "$app_pid" || fail "the program ended"
 [ "$(window_rect Vantrel)" = "0,0,0,0" ] || fail "window at $(window_rect Vantrel)"
-for name in 标签1 标签2 标签3 北京时间 开播计时 结束计时; do
+for name in BeijingCaption StartCaption EndCaption BeijingReadout StartReadout EndReadout; do
   [ "$(control_rect Vantrel "$name")" = "0,0,0,0" ] || fail "$name at $(control_rect Vantrel "$name")"
 done
 pass "zero-size layout"

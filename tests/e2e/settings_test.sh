@@ -10,9 +10,9 @@ fixture=${full_config/显示器=1/显示器=2}
 make_app_dir "${fixture/字体大小=300/字体大小=150}"
 start_app
 probe wait 参数设置 10 || fail "no settings window"; sleep 1
-[ "$(control_extra 参数设置 组合框1 selected)" = "-1" ] || fail "monitor 2 of 1 is selected"
-[ "$(control_extra 参数设置 组合框1 items)" = "1" ] || fail "monitor list: $(control_line 参数设置 组合框1)"
-[ "$(control_extra 参数设置 滑块条3 pos)" = "200" ] || fail "font size 150 shown as $(control_extra 参数设置 滑块条3 pos)"
+[ "$(control_extra 参数设置 Monitor selected)" = "-1" ] || fail "monitor 2 of 1 is selected"
+[ "$(control_extra 参数设置 Monitor items)" = "1" ] || fail "monitor list: $(control_line 参数设置 Monitor)"
+[ "$(control_extra 参数设置 FontSize pos)" = "200" ] || fail "font size 150 shown as $(control_extra 参数设置 FontSize pos)"
 probe close Vantrel; probe answer 退出程序 ok; wait_app
 pass "monitor 2 of 1: no selection; font size 150 shows 200"
 
@@ -20,12 +20,12 @@ pass "monitor 2 of 1: no selection; font size 150 shows 200"
 make_app_dir ""
 start_app
 probe wait 参数设置 10 || fail "no settings window"; sleep 1
-for s in "滑块条1 0" "滑块条2 20" "滑块条3 200"; do
+for s in "TextMargin 0" "DigitMargin 20" "FontSize 200"; do
   set -- $s
   [ "$(control_extra 参数设置 "$1" pos)" = "$2" ] || fail "$1 at $(control_extra 参数设置 "$1" pos), expected $2"
 done
-[ "$(control_text 参数设置 编辑框10)" = 0 ] && [ "$(control_text 参数设置 编辑框11)" = 0 ] || fail "offsets"
-[ "$(control_extra 参数设置 选择框1 checked)" = 0 ] || fail "auto reset box checked"
+[ "$(control_text 参数设置 OffsetLeft)" = 0 ] && [ "$(control_text 参数设置 OffsetTop)" = 0 ] || fail "offsets"
+[ "$(control_extra 参数设置 AutoReset checked)" = 0 ] || fail "auto reset box checked"
 probe close Vantrel; probe answer 退出程序 ok; wait_app
 [ ! -e "$work/config.ini" ] || fail "config.ini written without a save"
 pass "no config.ini: sliders 0, 20, 200, offsets 0, box clear"
@@ -35,34 +35,34 @@ make_app_dir "$full_config"
 start_app
 probe wait 参数设置 10 || fail "no settings window"; sleep 1
 sleep 1
-[ "$(control_text 参数设置 编辑框1)" = "2030/5/1/8/30/0" ] || fail "start box: $(control_text 参数设置 编辑框1)"
-[ "$(control_text 参数设置 编辑框2)" = 60 ] || fail "programme length"
-[ "$(control_text 参数设置 编辑框5)" = 8 ] || fail "hour field"
-[ "$(control_text 参数设置 编辑框12)" = 5 ] || fail "wait box"
-[ "$(control_extra 参数设置 组合框1 selected)" = 0 ] || fail "monitor 1 not selected"
-[ "$(control_text 参数设置 编辑框9)" = '显示器1:1920*1080\r\n' ] || fail "monitor lines: $(control_text 参数设置 编辑框9)"
+[ "$(control_text 参数设置 ComposedStart)" = "2030/5/1/8/30/0" ] || fail "start box: $(control_text 参数设置 ComposedStart)"
+[ "$(control_text 参数设置 ProgrammeMinutes)" = 60 ] || fail "programme length"
+[ "$(control_text 参数设置 StartHour)" = 8 ] || fail "hour field"
+[ "$(control_text 参数设置 ResetWait)" = 5 ] || fail "wait box"
+[ "$(control_extra 参数设置 Monitor selected)" = 0 ] || fail "monitor 1 not selected"
+[ "$(control_text 参数设置 MonitorList)" = '显示器1:1920*1080\r\n' ] || fail "monitor lines: $(control_text 参数设置 MonitorList)"
 pass "settings window filled from config.ini"
 
 # Typing: the minute field wraps 75 to 0, the start box follows.
-type_into 参数设置 编辑框6 75
-[ "$(control_text 参数设置 编辑框6)" = 0 ] || fail "minute 75 kept as $(control_text 参数设置 编辑框6)"
-type_into 参数设置 编辑框5 09
-type_into 参数设置 编辑框2 1
-[ "$(control_text 参数设置 编辑框1)" = "2030/5/1/09/0/0" ] || fail "composed $(control_text 参数设置 编辑框1)"
-pass "typed fields wrap and compose: $(control_text 参数设置 编辑框1)"
+type_into 参数设置 StartMinute 75
+[ "$(control_text 参数设置 StartMinute)" = 0 ] || fail "minute 75 kept as $(control_text 参数设置 StartMinute)"
+type_into 参数设置 StartHour 09
+type_into 参数设置 ProgrammeMinutes 1
+[ "$(control_text 参数设置 ComposedStart)" = "2030/5/1/09/0/0" ] || fail "composed $(control_text 参数设置 ComposedStart)"
+pass "typed fields wrap and compose: $(control_text 参数设置 ComposedStart)"
 
 # The spinner's up arrow on the second field.
 IFS=, read -r wx wy _ _ <<<"$(window_rect 参数设置)"
-IFS=, read -r sx sy sw sh <<<"$(control_rect 参数设置 调节器3)"
+IFS=, read -r sx sy sw sh <<<"$(control_rect 参数设置 StartSecondSpin)"
 click_at $((wx + sx + sw / 2)) $((wy + sy + 4))
-[ "$(control_text 参数设置 编辑框7)" = 1 ] || fail "second after the up arrow: $(control_text 参数设置 编辑框7)"
+[ "$(control_text 参数设置 StartSecond)" = 1 ] || fail "second after the up arrow: $(control_text 参数设置 StartSecond)"
 pass "spinner steps the second"
 
 before=$(config_text)
-probe click 参数设置 按钮1
+probe click 参数设置 SaveButton
 wait_for '[ "$(config_value 节目时长)" = 1 ]' || true
 [ "$(probe dump 参数设置 | head -1 | cut -d'|' -f5)" = 0 ] || fail "the settings window is still shown"
-[ "$(control_text Vantrel 结束计时)" = "00:00:00" ] || fail "end read-out $(control_text Vantrel 结束计时)"
+[ "$(control_text Vantrel EndReadout)" = "00:00:00" ] || fail "end read-out $(control_text Vantrel EndReadout)"
 [ "$(config_value 开播时间)" = "2030/5/1/09/0/1" ] || fail "saved start $(config_value 开播时间)"
 [ "$(config_value 节目时长)" = 1 ] || fail "saved length"
 [ "$(config_value 自动重置)" = "假" ] || fail "saved flag $(config_value 自动重置)"
@@ -75,13 +75,13 @@ pass "saved: $(config_value 开播时间), window hidden, end read-out 00:00:00"
 # Alt+S shows the window as it was left.
 xdotool key alt+s; sleep 0.8
 [ "$(probe dump 参数设置 | head -1 | cut -d'|' -f5)" = 1 ] || fail "Alt+S did not show the settings window"
-[ "$(control_text 参数设置 编辑框5)" = "09" ] || fail "hour field re-read: $(control_text 参数设置 编辑框5)"
+[ "$(control_text 参数设置 StartHour)" = "09" ] || fail "hour field re-read: $(control_text 参数设置 StartHour)"
 pass "Alt+S shows the window as left"
 
 # Alt+R three times: three days later, in the file too.
 for _ in 1 2 3; do xdotool key alt+r; sleep 0.4; done
 [ "$(config_value 开播时间)" = "2030/5/4/9/0/1" ] || fail "after Alt+R x3: $(config_value 开播时间)"
-[[ "$(control_text 参数设置 编辑框1)" == 2030/5/4/* ]] || fail "date picker not moved: $(control_text 参数设置 编辑框1)"
+[[ "$(control_text 参数设置 ComposedStart)" == 2030/5/4/* ]] || fail "date picker not moved: $(control_text 参数设置 ComposedStart)"
 pass "Alt+R three times: $(config_value 开播时间)"
 
 # Alt+Q: Cancel changes nothing, OK ends with code 0 and the file as it was.
@@ -104,8 +104,8 @@ probe wait 参数设置 10 || fail "no settings window"; sleep 1
 sleep 1
 wine attrib +r "$(winepath -w "$work/config.ini")" >/dev/null 2>&1 || fail "attrib"
 before=$(md5sum <"$work/config.ini")
-type_into 参数设置 编辑框2 90
-probe click 参数设置 按钮1
+type_into 参数设置 ProgrammeMinutes 90
+probe click 参数设置 SaveButton
 probe answer 保存失败 ok || fail "no message about the failed save"
 [ "$(md5sum <"$work/config.ini")" = "$before" ] || fail "read-only config.ini changed"
 ls "$work" | grep -qv -e '^config.ini$' -e '^Vantrel.exe$' -e '^digifaw.ttf$' && fail "stray files: $(ls "$work")"

@@ -21,7 +21,7 @@ select_page 2
 
 readings=()
 for _ in 1 2 3 4 5 6; do
-  readings+=("$(control_text Vantrel 北京时间)")
+  readings+=("$(control_text Vantrel BeijingReadout)")
   sleep 1
 done
 distinct=$(printf '%s\n' "${readings[@]}" | sort -u | wc -l)
@@ -29,9 +29,9 @@ echo "clock read-outs: ${readings[*]}"
 (( distinct >= 5 )) || fail "the clock stalled while the time page queried: ${readings[*]}"
 pass "the clock kept counting: $distinct distinct read-outs in 6 s"
 
-wait_for '[ "$(control_text 参数设置 标签4)" = "1970-1-1 0:0:0:0" ]' \
-  || fail "Beijing time shows $(control_text 参数设置 标签4)"
-local_text=$(control_text 参数设置 标签3)
+wait_for '[ "$(control_text 参数设置 BeijingTime)" = "1970-1-1 0:0:0:0" ]' \
+  || fail "Beijing time shows $(control_text 参数设置 BeijingTime)"
+local_text=$(control_text 参数设置 LocalTime)
 [[ "$local_text" == "$(date '+%Y年%-m月%-d日')"* ]] || fail "local time shows $local_text"
 pass "no answer: 1970-1-1 0:0:0:0; local time $local_text"
 probe close Vantrel; probe answer 退出程序 ok; wait_app 20

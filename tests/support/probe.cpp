@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_win.h"
+#include "ui/text_win.h"
 
 namespace {
 

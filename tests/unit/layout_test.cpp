@@ -52,10 +52,10 @@ TEST(ComputeClockLayoutTest, Figures) {
     EXPECT_EQ(layout.windowHeight, f.monitor_height);
     EXPECT_EQ(layout.fontPoints, f.points);
     for (int row = 0; row < 3; ++row) {
-      EXPECT_EQ(layout.labels[kBeijingCaption + row],
+      EXPECT_EQ(layout.Label(InRow(ClockControl::BeijingCaption, row)),
                 (LabelPlacement{f.caption_lefts[row], f.tops[row], f.width, f.height}))
           << "caption of row " << row + 1;
-      EXPECT_EQ(layout.labels[kBeijingReadout + row],
+      EXPECT_EQ(layout.Label(InRow(ClockControl::BeijingReadout, row)),
                 (LabelPlacement{f.readout_left, f.tops[row], f.width, f.height}))
           << "read-out of row " << row + 1;
     }
@@ -69,21 +69,21 @@ TEST(ComputeClockLayoutTest, FiguresBeyondIntSaturate) {
   EXPECT_EQ(big.windowLeft, kMin);
   EXPECT_EQ(big.windowTop, kMax);
   EXPECT_EQ(big.fontPoints, kMax);
-  EXPECT_EQ(big.labels[kBeijingCaption].left, kMax);
-  EXPECT_EQ(big.labels[kEndCaption].left, kMax);
-  EXPECT_EQ(big.labels[kStartReadout].left, kMin);
-  EXPECT_EQ(big.labels[kEndReadout].top, 1288490188);
-  EXPECT_EQ(big.labels[kBeijingReadout].top, 429496729);
-  EXPECT_EQ(big.labels[kBeijingReadout].width, 1073741823);
+  EXPECT_EQ(big.Label(ClockControl::BeijingCaption).left, kMax);
+  EXPECT_EQ(big.Label(ClockControl::EndCaption).left, kMax);
+  EXPECT_EQ(big.Label(ClockControl::StartReadout).left, kMin);
+  EXPECT_EQ(big.Label(ClockControl::EndReadout).top, 1288490188);
+  EXPECT_EQ(big.Label(ClockControl::BeijingReadout).top, 429496729);
+  EXPECT_EQ(big.Label(ClockControl::BeijingReadout).width, 1073741823);
 
   const ClockLayout negative = ComputeClockLayout(kMax, 1080, 0, 0, kMin, kMax, -1);
   EXPECT_EQ(negative.fontPoints, kMin);
-  EXPECT_EQ(negative.labels[kStartCaption].left, kMin);
-  EXPECT_EQ(negative.labels[kStartReadout].left, kMax);
+  EXPECT_EQ(negative.Label(ClockControl::StartCaption).left, kMin);
+  EXPECT_EQ(negative.Label(ClockControl::StartReadout).left, kMax);
 
   // Mid-range margins stay exact rather than saturating.
   const ClockLayout wide = ComputeClockLayout(1920, 1080, 0, 0, 50000000, 0, 300);
-  EXPECT_EQ(wide.labels[kBeijingCaption].left, 1920000000);
+  EXPECT_EQ(wide.Label(ClockControl::BeijingCaption).left, 1920000000);
 }
 
 }  // namespace

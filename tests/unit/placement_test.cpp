@@ -23,12 +23,12 @@ SlotChoices With(std::initializer_list<std::pair<SlotList, ScreenSize>> chosen) 
 
 // Every slot holds a monitor of a different size, so each formula shows
 // which sizes it reads.
-const SlotChoices kAllChosen = With({{组合框1, {1001, 701}},
-                                     {组合框2, {1002, 702}},
-                                     {组合框3, {1003, 703}},
-                                     {组合框4, {1004, 704}},
-                                     {组合框5, {1005, 705}},
-                                     {组合框6, {1006, 706}}});
+const SlotChoices kAllChosen = With({{LeftThird, {1001, 701}},
+                                     {LeftSecond, {1002, 702}},
+                                     {RightSecond, {1003, 703}},
+                                     {RightThird, {1004, 704}},
+                                     {Above, {1005, 705}},
+                                     {Below, {1006, 706}}});
 
 struct RowCase {
   const char* radio_name;
@@ -39,18 +39,18 @@ struct RowCase {
 
 TEST(ComputeOffsetsTest, EveryRowWithEveryListChosen) {
   const RowCase cases[] = {
-      {"单选框1", 单选框1, 1920, 0},
-      {"单选框4", 单选框4, 1920, 1080 - 703},
-      {"单选框2", 单选框2, 1920 + 1003, 0},
-      {"单选框3", 单选框3, 1920 + 1003, 1080 - 704},
-      {"单选框8", 单选框8, -1002, 0},
-      {"单选框6", 单选框6, -1002, 1080 - 702},
-      {"单选框7", 单选框7, -1001 - 1002, 0},
-      {"单选框5", 单选框5, -1001 - 1002, 1080 - 701},
-      {"单选框10", 单选框10, 1920 - 1005, -705},
-      {"单选框9", 单选框9, 0, -705},
-      {"单选框12", 单选框12, 0, 1080},
-      {"单选框11", 单选框11, 1920 - 1006, 1080},
+      {"RightSecondTop", RightSecondTop, 1920, 0},
+      {"RightSecondBottom", RightSecondBottom, 1920, 1080 - 703},
+      {"RightThirdTop", RightThirdTop, 1920 + 1003, 0},
+      {"RightThirdBottom", RightThirdBottom, 1920 + 1003, 1080 - 704},
+      {"LeftSecondTop", LeftSecondTop, -1002, 0},
+      {"LeftSecondBottom", LeftSecondBottom, -1002, 1080 - 702},
+      {"LeftThirdTop", LeftThirdTop, -1001 - 1002, 0},
+      {"LeftThirdBottom", LeftThirdBottom, -1001 - 1002, 1080 - 701},
+      {"AboveRight", AboveRight, 1920 - 1005, -705},
+      {"AboveLeft", AboveLeft, 0, -705},
+      {"BelowLeft", BelowLeft, 0, 1080},
+      {"BelowRight", BelowRight, 1920 - 1006, 1080},
   };
   for (const RowCase& c : cases) {
     const PlacementResult result = ComputeOffsets(c.radio, kFullHd, kAllChosen);
@@ -69,12 +69,12 @@ TEST(ComputeOffsetsTest, WorkedFiguresForAFullHdPrimary) {
     int left;
     int top;
   } cases[] = {
-      {"right second 1280x1024, top", 单选框1, With({{组合框3, {1280, 1024}}}), 1920, 0},
-      {"right second 1280x1024, bottom", 单选框4, With({{组合框3, {1280, 1024}}}), 1920, 56},
-      {"left third 1024x768 beyond left second 1280x1024, bottom", 单选框5,
-       With({{组合框2, {1280, 1024}}, {组合框1, {1024, 768}}}), -2304, 312},
-      {"above 1280x1024, right edges", 单选框10, With({{组合框5, {1280, 1024}}}), 640, -1024},
-      {"above 1280x1024, left edges", 单选框9, With({{组合框5, {1280, 1024}}}), 0, -1024},
+      {"right second 1280x1024, top", RightSecondTop, With({{RightSecond, {1280, 1024}}}), 1920, 0},
+      {"right second 1280x1024, bottom", RightSecondBottom, With({{RightSecond, {1280, 1024}}}), 1920, 56},
+      {"left third 1024x768 beyond left second 1280x1024, bottom", LeftThirdBottom,
+       With({{LeftSecond, {1280, 1024}}, {LeftThird, {1024, 768}}}), -2304, 312},
+      {"above 1280x1024, right edges", AboveRight, With({{Above, {1280, 1024}}}), 640, -1024},
+      {"above 1280x1024, left edges", AboveLeft, With({{Above, {1280, 1024}}}), 0, -1024},
   };
   for (const auto& c : cases) {
     const PlacementResult result = ComputeOffsets(c.radio, kFullHd, c.slots);
@@ -99,33 +99,33 @@ TEST(ComputeOffsetsTest, ReportsTheFirstMissingListInCheckOrder) {
     SlotChoices slots;
     const char* message;
   } cases[] = {
-      {"单选框1", 单选框1, SlotChoices{}, kRightSecond},
-      {"单选框4", 单选框4, SlotChoices{}, kRightSecond},
-      {"单选框2", 单选框2, SlotChoices{}, kRightSecond},
-      {"单选框3", 单选框3, SlotChoices{}, kRightSecond},
-      {"单选框2, right second chosen", 单选框2, With({{组合框3, any}}), kRightThird},
-      {"单选框3, right second chosen", 单选框3, With({{组合框3, any}}), kRightThird},
-      {"单选框3, only right third chosen", 单选框3, With({{组合框4, any}}), kRightSecond},
-      {"单选框8", 单选框8, SlotChoices{}, kLeftSecond},
-      {"单选框6", 单选框6, SlotChoices{}, kLeftSecond},
-      {"单选框7", 单选框7, SlotChoices{}, kLeftSecond},
-      {"单选框5", 单选框5, SlotChoices{}, kLeftSecond},
-      {"单选框7, left second chosen", 单选框7, With({{组合框2, any}}), kLeftThird},
-      {"单选框5, left second chosen", 单选框5, With({{组合框2, any}}), kLeftThird},
-      {"单选框5, only left third chosen", 单选框5, With({{组合框1, any}}), kLeftSecond},
-      {"单选框10", 单选框10, SlotChoices{}, kAbove},
-      {"单选框9", 单选框9, SlotChoices{}, kAbove},
-      {"单选框12", 单选框12, SlotChoices{}, kBelow},
-      {"单选框11", 单选框11, SlotChoices{}, kBelow},
+      {"RightSecondTop", RightSecondTop, SlotChoices{}, kRightSecond},
+      {"RightSecondBottom", RightSecondBottom, SlotChoices{}, kRightSecond},
+      {"RightThirdTop", RightThirdTop, SlotChoices{}, kRightSecond},
+      {"RightThirdBottom", RightThirdBottom, SlotChoices{}, kRightSecond},
+      {"RightThirdTop, right second chosen", RightThirdTop, With({{RightSecond, any}}), kRightThird},
+      {"RightThirdBottom, right second chosen", RightThirdBottom, With({{RightSecond, any}}), kRightThird},
+      {"RightThirdBottom, only right third chosen", RightThirdBottom, With({{RightThird, any}}), kRightSecond},
+      {"LeftSecondTop", LeftSecondTop, SlotChoices{}, kLeftSecond},
+      {"LeftSecondBottom", LeftSecondBottom, SlotChoices{}, kLeftSecond},
+      {"LeftThirdTop", LeftThirdTop, SlotChoices{}, kLeftSecond},
+      {"LeftThirdBottom", LeftThirdBottom, SlotChoices{}, kLeftSecond},
+      {"LeftThirdTop, left second chosen", LeftThirdTop, With({{LeftSecond, any}}), kLeftThird},
+      {"LeftThirdBottom, left second chosen", LeftThirdBottom, With({{LeftSecond, any}}), kLeftThird},
+      {"LeftThirdBottom, only left third chosen", LeftThirdBottom, With({{LeftThird, any}}), kLeftSecond},
+      {"AboveRight", AboveRight, SlotChoices{}, kAbove},
+      {"AboveLeft", AboveLeft, SlotChoices{}, kAbove},
+      {"BelowLeft", BelowLeft, SlotChoices{}, kBelow},
+      {"BelowRight", BelowRight, SlotChoices{}, kBelow},
       // Choices in lists the row does not read do not count.
-      {"单选框1, other lists chosen", 单选框1,
-       With({{组合框1, any}, {组合框2, any}, {组合框4, any}, {组合框5, any}, {组合框6, any}}),
+      {"RightSecondTop, other lists chosen", RightSecondTop,
+       With({{LeftThird, any}, {LeftSecond, any}, {RightThird, any}, {Above, any}, {Below, any}}),
        kRightSecond},
-      {"单选框9, other lists chosen", 单选框9,
-       With({{组合框1, any}, {组合框2, any}, {组合框3, any}, {组合框4, any}, {组合框6, any}}),
+      {"AboveLeft, other lists chosen", AboveLeft,
+       With({{LeftThird, any}, {LeftSecond, any}, {RightSecond, any}, {RightThird, any}, {Below, any}}),
        kAbove},
-      {"单选框12, other lists chosen", 单选框12,
-       With({{组合框1, any}, {组合框2, any}, {组合框3, any}, {组合框4, any}, {组合框5, any}}),
+      {"BelowLeft, other lists chosen", BelowLeft,
+       With({{LeftThird, any}, {LeftSecond, any}, {RightSecond, any}, {RightThird, any}, {Above, any}}),
        kBelow},
   };
   for (const auto& c : cases) {
@@ -138,34 +138,34 @@ TEST(ComputeOffsetsTest, ReportsTheFirstMissingListInCheckOrder) {
 }
 
 TEST(ComputeOffsetsTest, PrimarySizeServesAsWpAndHp) {
-  const SlotChoices slots = With({{组合框3, {1280, 1024}}, {组合框6, {1024, 768}}});
+  const SlotChoices slots = With({{RightSecond, {1280, 1024}}, {Below, {1024, 768}}});
   const ScreenSize primary{2560, 1440};
-  const PlacementResult right_bottom = ComputeOffsets(单选框4, primary, slots);
+  const PlacementResult right_bottom = ComputeOffsets(RightSecondBottom, primary, slots);
   EXPECT_EQ(right_bottom.left, 2560);
   EXPECT_EQ(right_bottom.top, 1440 - 1024);
-  const PlacementResult below_right = ComputeOffsets(单选框11, primary, slots);
+  const PlacementResult below_right = ComputeOffsets(BelowRight, primary, slots);
   EXPECT_EQ(below_right.left, 2560 - 1024);
   EXPECT_EQ(below_right.top, 1440);
 }
 
 TEST(ComputeOffsetsTest, UnreadableMonitorCountsAsZeroByZero) {
-  const SlotChoices zeros = With({{组合框1, {0, 0}},
-                                  {组合框2, {0, 0}},
-                                  {组合框3, {0, 0}},
-                                  {组合框4, {0, 0}},
-                                  {组合框5, {0, 0}},
-                                  {组合框6, {0, 0}}});
-  const PlacementResult bottom = ComputeOffsets(单选框3, kFullHd, zeros);
+  const SlotChoices zeros = With({{LeftThird, {0, 0}},
+                                  {LeftSecond, {0, 0}},
+                                  {RightSecond, {0, 0}},
+                                  {RightThird, {0, 0}},
+                                  {Above, {0, 0}},
+                                  {Below, {0, 0}}});
+  const PlacementResult bottom = ComputeOffsets(RightThirdBottom, kFullHd, zeros);
   EXPECT_TRUE(bottom.placed);
   EXPECT_EQ(bottom.left, 1920);
   EXPECT_EQ(bottom.top, 1080);
-  const PlacementResult above = ComputeOffsets(单选框10, kFullHd, zeros);
+  const PlacementResult above = ComputeOffsets(AboveRight, kFullHd, zeros);
   EXPECT_TRUE(above.placed);
   EXPECT_EQ(above.left, 1920);
   EXPECT_EQ(above.top, 0);
 
   // An unreadable primary monitor.
-  const PlacementResult left = ComputeOffsets(单选框6, ScreenSize{}, kAllChosen);
+  const PlacementResult left = ComputeOffsets(LeftSecondBottom, ScreenSize{}, kAllChosen);
   EXPECT_TRUE(left.placed);
   EXPECT_EQ(left.left, -1002);
   EXPECT_EQ(left.top, -702);
@@ -174,7 +174,7 @@ TEST(ComputeOffsetsTest, UnreadableMonitorCountsAsZeroByZero) {
 TEST(ComputeOffsetsTest, SameMonitorInSeveralLists) {
   const ScreenSize same{1280, 1024};
   const PlacementResult result =
-      ComputeOffsets(单选框7, kFullHd, With({{组合框1, same}, {组合框2, same}}));
+      ComputeOffsets(LeftThirdTop, kFullHd, With({{LeftThird, same}, {LeftSecond, same}}));
   EXPECT_TRUE(result.placed);
   EXPECT_EQ(result.left, -2560);
   EXPECT_EQ(result.top, 0);
@@ -200,7 +200,7 @@ TEST(OffsetTextTest, MinusOnlyWhenNegative) {
 
 TEST(MissingChoiceMessageTest, HeldAsGbk) {
   // 请先为 in code page 936.
-  EXPECT_EQ(MissingChoiceMessage(组合框1).substr(0, 6), "\xC7\xEB\xCF\xC8\xCE\xAA");
+  EXPECT_EQ(MissingChoiceMessage(LeftThird).substr(0, 6), "\xC7\xEB\xCF\xC8\xCE\xAA");
 }
 
 }  // namespace

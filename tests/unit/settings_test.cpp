@@ -77,7 +77,7 @@ TEST(LoadSettingsFromTest, ReadsEveryKeyOnceInStartUpOrder) {
   EXPECT_EQ(reads, expected);
 }
 
-TEST(LoadSettingsFromTest, KeepsTextsVerbatimAndConvertsTheOffsets) {
+TEST(LoadSettingsFromTest, KeepsTextsVerbatim) {
   const std::string file =
       "[配置项]\r\n开播时间=2024/05/01/08/30/00\r\n节目时长=90.5\r\n"
       "[显示区域]\r\n显示器=02\r\n左边=-1920\r\n顶边=+1080px\r\n"
@@ -90,17 +90,20 @@ TEST(LoadSettingsFromTest, KeepsTextsVerbatimAndConvertsTheOffsets) {
   expected.StartTime = "2024/05/01/08/30/00";
   expected.ProgrammeMinutes = "90.5";
   expected.MonitorNumber = "02";
-  expected.OffsetLeft = -1920;
-  expected.OffsetTop = 1080;
+  expected.OffsetLeft = "-1920";
+  expected.OffsetTop = "+1080px";
   expected.AutoReset = "true";
   expected.ResetWaitSeconds = "60";
   expected.TextMargin = "7";
   expected.DigitMargin = "abc";
   expected.FontSize = "300";
   EXPECT_EQ(settings, expected);
+  // The offsets count as their leading integers where the clock is placed.
+  EXPECT_EQ(TextToInt(settings.OffsetLeft), -1920);
+  EXPECT_EQ(TextToInt(settings.OffsetTop), 1080);
 }
 
-TEST(LoadSettingsFromTest, MissingFileGivesEmptyTextsAndZeroOffsets) {
+TEST(LoadSettingsFromTest, MissingFileGivesEmptyTexts) {
   const Settings settings = LoadSettingsFrom([](std::string_view section, std::string_view key) {
     return ReadProfileValue("", section, key);
   });
@@ -129,18 +132,18 @@ TEST(NextDayStartTimeTest, UnreadableStartCountsFromDayZero) {
   EXPECT_EQ(NextDayStartTime("not a date"), "1899/12/31/0/0/0");
 }
 
-SaveInputs TypicalInputs() {
-  SaveInputs inputs;
+Settings TypicalInputs() {
+  Settings inputs;
   inputs.StartTime = "2024/5/1/08/30/0";
   inputs.ProgrammeMinutes = "90";
-  inputs.MonitorNumber = 2;
+  inputs.MonitorNumber = "2";
   inputs.OffsetLeft = "-1920";
   inputs.OffsetTop = "0";
-  inputs.AutoReset = true;
+  inputs.AutoReset = "真";
   inputs.ResetWaitSeconds = "60";
-  inputs.TextMargin = 10;
-  inputs.DigitMargin = 30;
-  inputs.FontSize = 300;
+  inputs.TextMargin = "10";
+  inputs.DigitMargin = "30";
+  inputs.FontSize = "300";
   return inputs;
 }
 
@@ -167,13 +170,14 @@ TEST(SaveWritesTest, WritesEveryKeyInSaveOrder) {
   EXPECT_EQ(SaveWrites(TypicalInputs()), expected);
 }
 
-TEST(SaveWritesTest, WritesTextsVerbatimAndNoMonitorAsZero) {
-  SaveInputs inputs;
+TEST(SaveWritesTest, WritesTextsVerbatim) {
+  Settings inputs;
   inputs.StartTime = " 2024/5/1/8/30/0";
   inputs.ProgrammeMinutes = "abc";
+  inputs.MonitorNumber = "0";
   inputs.OffsetLeft = "0x10";
   inputs.OffsetTop = "";
-  inputs.AutoReset = false;
+  inputs.AutoReset = std::string(FlagText(false));
   const std::vector<ProfileWrite> writes = SaveWrites(inputs);
   ASSERT_EQ(writes.size(), 10u);
   EXPECT_EQ(writes[0].value, " 2024/5/1/8/30/0");
@@ -235,8 +239,8 @@ TEST(SaveWritesTest, SaveIntoAHandWrittenFileKeepsItsLayout) {
       "[配置项]\r\n"
       "开播时间=2024/5/1/08/30/0\r\n"
       "节目时长=90\r\n";
-  SaveInputs inputs = TypicalInputs();
-  inputs.AutoReset = false;
+  Settings inputs = TypicalInputs();
+  inputs.AutoReset = std::string(FlagText(false));
   EXPECT_EQ(ApplyWrites(hand_written, SaveWrites(inputs)), expected);
 }
 
@@ -248,8 +252,8 @@ TEST(SaveWritesTest, SavedFileLoadsBackWhatWasSaved) {
   EXPECT_EQ(settings.StartTime, "2024/5/1/08/30/0");
   EXPECT_EQ(settings.ProgrammeMinutes, "90");
   EXPECT_EQ(settings.MonitorNumber, "2");
-  EXPECT_EQ(settings.OffsetLeft, -1920);
-  EXPECT_EQ(settings.OffsetTop, 0);
+  EXPECT_EQ(settings.OffsetLeft, "-1920");
+  EXPECT_EQ(settings.OffsetTop, "0");
   EXPECT_TRUE(IsFlagOn(settings.AutoReset));
   EXPECT_EQ(settings.ResetWaitSeconds, "60");
   EXPECT_EQ(settings.TextMargin, "10");

@@ -105,17 +105,17 @@ TEST_F(ConfigFileTest, ReplacesTheValueAndKeepsTheRest) {
 }
 
 TEST_F(ConfigFileTest, SaveBuildsTheFileOnDisk) {
-  SaveInputs inputs;
+  Settings inputs;
   inputs.StartTime = "2024/5/1/8/30/0";
   inputs.ProgrammeMinutes = "90";
-  inputs.MonitorNumber = 1;
+  inputs.MonitorNumber = "1";
   inputs.OffsetLeft = "-1920";
   inputs.OffsetTop = "0";
-  inputs.AutoReset = true;
+  inputs.AutoReset = "真";
   inputs.ResetWaitSeconds = "60";
-  inputs.TextMargin = 10;
-  inputs.DigitMargin = 30;
-  inputs.FontSize = 300;
+  inputs.TextMargin = "10";
+  inputs.DigitMargin = "30";
+  inputs.FontSize = "300";
   for (const ProfileWrite& write : SaveWrites(inputs)) {
     ASSERT_TRUE(WriteConfigValue(path_, write.section, write.key, write.value));
   }
@@ -129,7 +129,7 @@ TEST_F(ConfigFileTest, SaveBuildsTheFileOnDisk) {
 
 TEST_F(ConfigFileTest, SaveInOneReplacementEqualsTheWritesOneByOne) {
   const std::string layout = "; studio\n[显示区域]\n显示器 = 2\n[自定义]\nx=1\n";
-  SaveInputs inputs;
+  Settings inputs;
   inputs.StartTime = "2024/5/1/08/30/0";
   inputs.ProgrammeMinutes = "45";
   inputs.OffsetTop = "-1080";
@@ -149,7 +149,7 @@ TEST_F(ConfigFileTest, ReadOnlyFileTakesNoneOfSeveralWrites) {
   const std::string original = "[配置项]\r\n节目时长=90\r\n";
   ASSERT_TRUE(WriteRaw(path_, original));
   ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(WriteConfigValues(path_, SaveWrites(SaveInputs{})));
+  EXPECT_FALSE(WriteConfigValues(path_, SaveWrites(Settings{})));
   EXPECT_EQ(ReadRaw(path_), original);
   EXPECT_EQ(FolderContents(), kOnlyConfig);
 }

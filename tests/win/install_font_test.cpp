@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/toolkit.h"
+#include "ui/toolkit.h"
 #include "settings/settings_window.h"
 
 namespace vantrel {

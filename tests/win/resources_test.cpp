@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit.h"
+#include "ui/toolkit.h"
 
 namespace {
 

@@ -4,14 +4,19 @@
 //
 // Every control is a real child window whose window text is its current text,
 // so WM_GETTEXT, accessibility tools and test probes read what is shown. Each
-// control also carries its form name as the window property "VantrelName"
+// control also carries its role name as the window property "VantrelName"
 // (a global atom), so a probe can find it by that name.
+//
+// A form's controls and timers are named by an enumeration of roles in the
+// order of its description table (SettingsControl::SaveButton, ClockTimer::End);
+// the table's entries carry the same role, checked at compile time.
 
 #include <windows.h>
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vantrel::ui {
@@ -36,8 +41,27 @@ enum class Kind {
 inline constexpr int kNoParent = -1;
 inline constexpr int kAllPages = -1;
 
+// A control or timer of a form: a value of the form's role enumeration, or a
+// plain index into its description table.
+class Id {
+ public:
+  template <class Role>
+    requires std::is_enum_v<Role>
+  constexpr Id(Role role) : index_(static_cast<int>(role)) {}
+  constexpr Id(int index) : index_(index) {}
+  constexpr operator int() const { return index_; }
+
+ private:
+  int index_;
+};
+
+// The first two fields of a description entry: the role's value and its name,
+// spelled once. VANTREL_ROLE(SettingsControl, SaveButton).
+#define VANTREL_ROLE(Roles, role) static_cast<int>(Roles::role), #role
+
 struct ControlDescription {
-  const char* name;  // form name, GBK
+  int role;          // the value of its role, equal to its index in the table
+  const char* name;  // the role's name, what a probe finds it by
   Kind kind;
   int left, top, width, height;
   const char* text = "";
@@ -58,9 +82,19 @@ struct ControlDescription {
 };
 
 struct TimerDescription {
+  int role;
   const char* name;
   UINT intervalMs;  // 0 = stopped
 };
+
+// True when every entry sits at the index its role names.
+template <class Description>
+constexpr bool RolesInOrder(std::span<const Description> table) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i].role != static_cast<int>(i)) return false;
+  }
+  return true;
+}
 
 struct FormDescription {
   const char* title;
@@ -108,36 +142,36 @@ class Form {
   void Destroy();
 
   int IndexOf(std::string_view name) const;  // -1 when there is none
-  HWND ControlHwnd(int index) const;
-  std::string Text(int index) const;
+  HWND ControlHwnd(Id index) const;
+  std::string Text(Id index) const;
   // Setting an edit box's text raises its text-changed event.
-  void SetText(int index, std::string_view gbk);
-  void SetControlVisible(int index, bool visible);
-  void MoveControl(int index, int left, int top, int width, int height);
+  void SetText(Id index, std::string_view gbk);
+  void SetControlVisible(Id index, bool visible);
+  void MoveControl(Id index, int left, int top, int width, int height);
   // Transparent labels: a new size in points (0 or below: drawn at 0 height).
-  void SetFontPoints(int index, int points);
+  void SetFontPoints(Id index, int points);
   // Transparent labels look their faces up again, after a font was installed.
   void RecreateFonts();
 
   // Check boxes and radio buttons.
-  bool Checked(int index) const;
-  void SetChecked(int index, bool checked);
+  bool Checked(Id index) const;
+  void SetChecked(Id index, bool checked);
   // Combo boxes.
-  void AddItem(int index, std::string_view text, int value);
-  int SelectedItem(int index) const;  // -1 for none
-  void SelectItem(int index, int item);
-  int ItemValue(int index, int item) const;
-  std::string ItemText(int index, int item) const;
-  int ItemCount(int index) const;
+  void AddItem(Id index, std::string_view text, int value);
+  int SelectedItem(Id index) const;  // -1 for none
+  void SelectItem(Id index, int item);
+  int ItemValue(Id index, int item) const;
+  std::string ItemText(Id index, int item) const;
+  int ItemCount(Id index) const;
   // Sliders; setting the position raises no event and clamps to the range.
-  int SliderPosition(int index) const;
-  void SetSliderPosition(int index, int position);
+  int SliderPosition(Id index) const;
+  void SetSliderPosition(Id index, int position);
   // Date pickers: year, month, day. Setting raises the date-changed event.
-  void GetDate(int index, int& year, int& month, int& day) const;
-  void SetDate(int index, int year, int month, int day);
+  void GetDate(Id index, int& year, int& month, int& day) const;
+  void SetDate(Id index, int year, int month, int day);
   // Tab control: the selected page.
-  int SelectedPage(int index) const;
-  void SelectPage(int index, int page);
+  int SelectedPage(Id index) const;
+  void SelectPage(Id index, int page);
 
   // Draws the form's background and labels within `area` (client
   // coordinates) onto `target`, whose origin lies at `targetOrigin`.
@@ -145,8 +179,8 @@ class Form {
 
   // Timers, by their index in the description. Setting the interval a running timer
   // already has leaves it running undisturbed.
-  void SetTimerInterval(int timer, UINT intervalMs);
-  UINT TimerInterval(int timer) const { return timerIntervals_[static_cast<size_t>(timer)]; }
+  void SetTimerInterval(Id timer, UINT intervalMs);
+  UINT TimerInterval(Id timer) const { return timerIntervals_[static_cast<size_t>(timer)]; }
   // Keeps timers whose interval divides a second ticking just after the wall
   // clock's matching boundaries (a 100 ms timer just after each tenth of a
   // second), so that a read-out changes right after the second changes.

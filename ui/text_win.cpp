@@ -1,4 +1,4 @@
-#include "app/text_win.h"
+#include "ui/text_win.h"
 
 #include <windows.h>
 

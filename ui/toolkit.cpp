@@ -1,11 +1,11 @@
-#include "app/toolkit.h"
+#include "ui/toolkit.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
 
-#include "app/text_win.h"
+#include "ui/text_win.h"
 
 namespace vantrel::ui {
 
@@ -326,7 +326,7 @@ int Form::IndexOf(std::string_view name) const {
   return -1;
 }
 
-HWND Form::ControlHwnd(int index) const {
+HWND Form::ControlHwnd(Id index) const {
   if (index < 0 || static_cast<size_t>(index) >= controls_.size()) return nullptr;
   return controls_[static_cast<size_t>(index)];
 }
@@ -338,12 +338,12 @@ int Form::IndexOfHwnd(HWND control) const {
   return -1;
 }
 
-std::string Form::Text(int index) const {
+std::string Form::Text(Id index) const {
   HWND control = ControlHwnd(index);
   return control ? Gbk(WindowText(control)) : std::string();
 }
 
-void Form::SetText(int index, std::string_view gbk) {
+void Form::SetText(Id index, std::string_view gbk) {
   HWND control = ControlHwnd(index);
   if (!control) return;
   const Kind kind = form_.controls[static_cast<size_t>(index)].kind;
@@ -357,7 +357,7 @@ void Form::SetText(int index, std::string_view gbk) {
   if (isEdit) OnEvent(index, Event::TextChanged, 0);
 }
 
-void Form::SetControlVisible(int index, bool visible) {
+void Form::SetControlVisible(Id index, bool visible) {
   HWND control = ControlHwnd(index);
   if (!control) return;
   wanted_[static_cast<size_t>(index)] = visible;
@@ -385,7 +385,7 @@ void Form::ApplyVisibility(int index) {
   }
 }
 
-void Form::MoveControl(int index, int left, int top, int width, int height) {
+void Form::MoveControl(Id index, int left, int top, int width, int height) {
   HWND control = ControlHwnd(index);
   if (!control) return;
   const bool transparent = form_.controls[static_cast<size_t>(index)].kind == Kind::TransparentLabel;
@@ -398,7 +398,7 @@ void Form::MoveControl(int index, int left, int top, int width, int height) {
   }
 }
 
-void Form::SetFontPoints(int index, int points) {
+void Form::SetFontPoints(Id index, int points) {
   HWND control = ControlHwnd(index);
   if (!control || form_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
   LabelData* data = DataOf(control);
@@ -418,17 +418,17 @@ void Form::RecreateFonts() {
   if (hwnd_) InvalidateArea(hwnd_, nullptr);
 }
 
-bool Form::Checked(int index) const {
+bool Form::Checked(Id index) const {
   HWND control = ControlHwnd(index);
   return control && SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void Form::SetChecked(int index, bool checked) {
+void Form::SetChecked(Id index, bool checked) {
   HWND control = ControlHwnd(index);
   if (control) SendMessageW(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void Form::AddItem(int index, std::string_view text, int value) {
+void Form::AddItem(Id index, std::string_view text, int value) {
   HWND control = ControlHwnd(index);
   if (!control) return;
   const LRESULT item =
@@ -436,26 +436,26 @@ void Form::AddItem(int index, std::string_view text, int value) {
   if (item >= 0) SendMessageW(control, CB_SETITEMDATA, static_cast<WPARAM>(item), value);
 }
 
-int Form::SelectedItem(int index) const {
+int Form::SelectedItem(Id index) const {
   HWND control = ControlHwnd(index);
   if (!control) return -1;
   const LRESULT item = SendMessageW(control, CB_GETCURSEL, 0, 0);
   return item == CB_ERR ? -1 : static_cast<int>(item);
 }
 
-void Form::SelectItem(int index, int item) {
+void Form::SelectItem(Id index, int item) {
   HWND control = ControlHwnd(index);
   if (control) SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
 }
 
-int Form::ItemValue(int index, int item) const {
+int Form::ItemValue(Id index, int item) const {
   HWND control = ControlHwnd(index);
   if (!control || item < 0) return 0;
   const LRESULT value = SendMessageW(control, CB_GETITEMDATA, static_cast<WPARAM>(item), 0);
   return value == CB_ERR ? 0 : static_cast<int>(value);
 }
 
-std::string Form::ItemText(int index, int item) const {
+std::string Form::ItemText(Id index, int item) const {
   HWND control = ControlHwnd(index);
   if (!control || item < 0) return {};
   const LRESULT length = SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0);
@@ -467,26 +467,26 @@ std::string Form::ItemText(int index, int item) const {
   return Gbk(text);
 }
 
-int Form::ItemCount(int index) const {
+int Form::ItemCount(Id index) const {
   HWND control = ControlHwnd(index);
   if (!control) return 0;
   const LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
   return count == CB_ERR ? 0 : static_cast<int>(count);
 }
 
-int Form::SliderPosition(int index) const {
+int Form::SliderPosition(Id index) const {
   HWND control = ControlHwnd(index);
   return control ? static_cast<int>(SendMessageW(control, TBM_GETPOS, 0, 0)) : 0;
 }
 
-void Form::SetSliderPosition(int index, int position) {
+void Form::SetSliderPosition(Id index, int position) {
   HWND control = ControlHwnd(index);
   if (!control) return;
   const ControlDescription& c = form_.controls[static_cast<size_t>(index)];
   SendMessageW(control, TBM_SETPOS, TRUE, std::clamp(position, c.rangeMin, c.rangeMax));
 }
 
-void Form::GetDate(int index, int& year, int& month, int& day) const {
+void Form::GetDate(Id index, int& year, int& month, int& day) const {
   SYSTEMTIME st{};
   HWND control = ControlHwnd(index);
   if (control) SendMessageW(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
@@ -495,7 +495,7 @@ void Form::GetDate(int index, int& year, int& month, int& day) const {
   day = st.wDay;
 }
 
-void Form::SetDate(int index, int year, int month, int day) {
+void Form::SetDate(Id index, int year, int month, int day) {
   HWND control = ControlHwnd(index);
   if (!control) return;
   SYSTEMTIME st{};
@@ -506,12 +506,12 @@ void Form::SetDate(int index, int year, int month, int day) {
   OnEvent(index, Event::DateChanged, 0);
 }
 
-int Form::SelectedPage(int index) const {
+int Form::SelectedPage(Id index) const {
   HWND control = ControlHwnd(index);
   return control ? static_cast<int>(SendMessageW(control, TCM_GETCURSEL, 0, 0)) : -1;
 }
 
-void Form::SelectPage(int index, int page) {
+void Form::SelectPage(Id index, int page) {
   HWND control = ControlHwnd(index);
   if (!control) return;
   SendMessageW(control, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
@@ -524,7 +524,7 @@ void Form::ShowSelectedPage() {
   }
 }
 
-void Form::SetTimerInterval(int timer, UINT intervalMs) {
+void Form::SetTimerInterval(Id timer, UINT intervalMs) {
   if (timer < 0 || static_cast<size_t>(timer) >= timerIntervals_.size()) return;
   UINT& current = timerIntervals_[static_cast<size_t>(timer)];
   if (current == intervalMs) return;

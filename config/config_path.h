@@ -1,0 +1,10 @@
+#pragma once
+// Where config.ini lies: beside the executable.
+
+#include <string>
+
+namespace vantrel {
+
+std::wstring ConfigPath();
+
+}  // namespace vantrel
