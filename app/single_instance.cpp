@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/owned.h"
 #include "ui/toolkit.h"
 
 // The process walk uses the ANSI record and functions, whatever UNICODE says.
@@ -45,19 +46,15 @@ bool SameFileName(const char* ansi, std::wstring_view name) {
 
 // The id of the first process in the snapshot running `exeName`, or 0.
 DWORD FindProcess(std::wstring_view exeName) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  const ui::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return 0;
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof(entry);
-  DWORD found = 0;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (SameFileName(entry.szExeFile, exeName)) {
-      found = entry.th32ProcessID;
-      break;
-    }
+  for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+       more = Process32Next(snapshot.Get(), &entry)) {
+    if (SameFileName(entry.szExeFile, exeName)) return entry.th32ProcessID;
   }
-  CloseHandle(snapshot);
-  return found;
+  return 0;
 }
 
 }  // namespace
@@ -66,13 +63,11 @@ bool ClaimInstanceMarker(std::string_view markerName) {
   const std::string name(markerName);
   // Creating the event and learning whether it already existed is one call,
   // so two copies starting together cannot both miss each other.
-  HANDLE marker = CreateEventA(nullptr, FALSE, FALSE, name.c_str());
+  ui::UniqueHandle marker(CreateEventA(nullptr, FALSE, FALSE, name.c_str()));
   if (!marker) return true;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(marker);
-    return false;
-  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
   // The handle stays open until the process ends: it is what marks this copy.
+  marker.Release();
   return true;
 }
 

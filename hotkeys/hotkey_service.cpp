@@ -6,27 +6,30 @@ namespace vantrel {
 namespace {
 
 HotkeyAllocator allocator = &LocalAlloc;
+HotkeyFreer freer = &LocalFree;
 
 HotkeyTable* TableOf(HWND window) {
   return static_cast<HotkeyTable*>(GetPropA(window, kHotkeyTableProperty));
 }
 
+// The W call keeps a Unicode window Unicode (the A call would make it ANSI).
 void InstallProc(HWND window, WNDPROC proc) {
-  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
 }
 
 // Gives the window its own procedure back and drops the table and its entries.
 void RemoveTable(HWND window, HotkeyTable* table) {
   if (table->previousProc) InstallProc(window, table->previousProc);
-  if (table->entries) LocalFree(table->entries);
-  LocalFree(table);
+  if (table->entries) freer(table->entries);
+  freer(table);
   RemovePropA(window, kHotkeyTableProperty);
 }
 
 }  // namespace
 
-void SetHotkeyAllocator(HotkeyAllocator replacement) {
+void SetHotkeyAllocator(HotkeyAllocator replacement, HotkeyFreer freeing) {
   allocator = replacement ? replacement : &LocalAlloc;
+  freer = freeing ? freeing : &LocalFree;
 }
 
 bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAction action,
@@ -45,7 +48,7 @@ bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAc
       return false;
     }
     if (!SetPropA(window, kHotkeyTableProperty, table)) {
-      LocalFree(table);
+      freer(table);
       UnregisterHotKey(window, id);
       return false;
     }
@@ -54,7 +57,7 @@ bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAc
   if (!table->previousProc) {
     SetLastError(0);
     const LONG_PTR previous =
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HotkeyWindowProc));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HotkeyWindowProc));
     if (previous == 0 && GetLastError() != 0) {
       if (table->count == 0) RemoveTable(window, table);
       UnregisterHotKey(window, id);
@@ -73,7 +76,7 @@ bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAc
   }
   if (table->entries) {
     std::memcpy(entries, table->entries, count * sizeof(HotkeyEntry));
-    LocalFree(table->entries);
+    freer(table->entries);
   }
   entries[count] = HotkeyEntry{window, id, action};
   table->entries = entries;
@@ -108,9 +111,9 @@ bool UnregisterGlobalHotkey(HWND window, int id) {
 }
 
 LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const HotkeyTable* table = TableOf(window);
+  HotkeyTable* table = TableOf(window);
   // Only reachable through a procedure chain that outlived the table.
-  if (!table) return DefWindowProcA(window, message, wParam, lParam);
+  if (!table) return DefWindowProcW(window, message, wParam, lParam);
 
   if (message == WM_HOTKEY) {
     const int id = static_cast<int>(wParam);
@@ -123,7 +126,14 @@ LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     }
   }
-  return CallWindowProcA(table->previousProc, window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The window's last message: its hotkeys and their table go with it.
+    const WNDPROC previous = table->previousProc;
+    for (int i = 0; i < table->count; ++i) UnregisterHotKey(window, table->entries[i].id);
+    RemoveTable(window, table);
+    return CallWindowProcW(previous, window, message, wParam, lParam);
+  }
+  return CallWindowProcW(table->previousProc, window, message, wParam, lParam);
 }
 
 }  // namespace vantrel

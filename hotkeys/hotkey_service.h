@@ -3,7 +3,8 @@
 // combination with the system and records its id and action in a table attached
 // to the window as the property "HOTKEYLIST". While the window has a table, its
 // window procedure is subclassed by HotkeyWindowProc, which turns each WM_HOTKEY
-// into a call of the matching action and hands every other message on.
+// into a call of the matching action and hands every other message on. When
+// the window is destroyed its hotkeys are unregistered and the table freed.
 
 #include <windows.h>
 
@@ -47,9 +48,11 @@ bool UnregisterGlobalHotkey(HWND window, int id);
 // The procedure put in front of a window's own while it has hotkeys.
 LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The allocator for the table and its entries; tests swap it to run out of
-// memory on purpose. nullptr restores LocalAlloc.
+// The allocator for the table and its entries and the function that frees
+// them; tests swap them to run out of memory on purpose or to count blocks.
+// nullptr restores LocalAlloc and LocalFree.
 using HotkeyAllocator = HLOCAL(WINAPI*)(UINT flags, SIZE_T bytes);
-void SetHotkeyAllocator(HotkeyAllocator allocator);
+using HotkeyFreer = HLOCAL(WINAPI*)(HLOCAL block);
+void SetHotkeyAllocator(HotkeyAllocator allocator, HotkeyFreer freer = nullptr);
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include "monitors/monitor_window.h"
 #include "monitors/placement.h"
 #include "settings/start_time.h"
+#include "ui/owned.h"
 
 namespace vantrel {
 
@@ -260,13 +261,17 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
   }
 }
 
+void SettingsWindow::OnDestroyed() {
+  // The network queries end with the window they report to.
+  networkTime_.reset();
+}
+
 bool SettingsWindow::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
   if (msg == kNtpResultMessage) {
     if (networkTime_) networkTime_->OnResult();
     result = 0;
     return true;
   }
-  if (msg == WM_DESTROY) networkTime_.reset();
   if (msg == WM_CLOSE) {
     // Alt+F4 on the settings window hides it, as "保存" does, without saving;
     // Alt+S brings it back. Only Alt+Q ends the program.
@@ -307,12 +312,12 @@ bool InstallClockFont() {
       GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
     return false;
   }
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(root, kFontsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-      ERROR_SUCCESS) {
-    RegSetValueExW(key, kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(registered.c_str()),
+  ui::RegistryKey key;
+  if (RegCreateKeyExW(root, kFontsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
+                      nullptr) == ERROR_SUCCESS) {
+    RegSetValueExW(key.Get(), kValueName, 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(registered.c_str()),
                    static_cast<DWORD>((registered.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
   }
   const bool added = AddFontResourceW(target.c_str()) > 0;
   DWORD_PTR ignored = 0;

@@ -39,6 +39,7 @@ class SettingsWindow : public ui::Form {
   void OnCreated() override;
   void OnTimer(int timer) override;
   void OnEvent(int index, ui::Event event, int arg) override;
+  void OnDestroyed() override;
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ui/debug_report.h"
+#include "ui/owned.h"
 #include "ui/text_win.h"
 
 namespace vantrel::ui {
@@ -31,11 +33,10 @@ struct LabelData {
   bool wrap = false;
   bool clickable = false;  // a plain label: a left click is reported to the form
   COLORREF colour = 0;
-  HFONT font = nullptr;  // owned; nullptr draws with the window's default font
+  GdiObject<HFONT> font;  // empty: drawn with the window's default font
 
   void MakeFont(HFONT fallback) {
-    if (font) DeleteObject(font);
-    font = nullptr;
+    font.Reset();
     if (face.empty() || fallback == nullptr) return;
     LOGFONTW lf{};
     lf.lfHeight = pixels > 0 ? -pixels : -MulDiv(points, kPixelsPerInch, 72);
@@ -45,7 +46,8 @@ struct LabelData {
     lf.lfPitchAndFamily =
         static_cast<BYTE>(captionFont ? (FIXED_PITCH | FF_MODERN) : VARIABLE_PITCH);
     wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-    font = CreateFontIndirectW(&lf);
+    font.Reset(CreateFontIndirectW(&lf));
+    if (!font) ReportFailedCall(L"CreateFontIndirectW");
   }
   bool Drawable() const { return face.empty() || pixels > 0 || points > 0; }
 };
@@ -108,10 +110,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY: {
       LabelData* data = DataOf(hwnd);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      if (data) {
-        if (data->font) DeleteObject(data->font);
-        delete data;
-      }
+      delete data;
       break;
     }
     case WM_SETTEXT: {
@@ -221,7 +220,7 @@ void InitializeToolkit() {
   form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   form.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(1));
   form.lpszClassName = kFormClass;
-  RegisterClassExW(&form);
+  if (!RegisterClassExW(&form)) ReportFailedCall(L"RegisterClassExW");
 
   WNDCLASSEXW label{};
   label.cbSize = sizeof(label);
@@ -229,23 +228,26 @@ void InitializeToolkit() {
   label.hInstance = Instance();
   label.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   label.lpszClassName = kLabelClass;
-  RegisterClassExW(&label);
+  if (!RegisterClassExW(&label)) ReportFailedCall(L"RegisterClassExW");
 }
 
 Form::Form(const FormDescription& description) : form_(description), timerIntervals_(description.timers.size(), 0) {}
 
 Form::~Form() {
-  if (hwnd_) DestroyWindow(hwnd_);
-  if (background_) DeleteObject(background_);
-  if (pageBrush_) DeleteObject(pageBrush_);
-  if (defaultFont_) DeleteObject(defaultFont_);
+  // What derives from Form is gone already: only the toolkit's own part of
+  // the clean-up can run, and no message may reach this object any more.
+  if (!hwnd_) return;
+  HWND hwnd = hwnd_;
+  ReleaseWindowState();
+  Detach();
+  if (!DestroyWindow(hwnd)) ReportFailedCall(L"DestroyWindow");
 }
 
 bool Form::Create(HWND owner) {
   if (hwnd_) return true;
   DWORD style = WS_CLIPSIBLINGS;
   style |= form_.border ? (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU) : WS_POPUP;
-  if (!background_) background_ = CreateSolidBrush(form_.background);
+  if (!background_) background_.Reset(CreateSolidBrush(form_.background));
   if (!defaultFont_) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
@@ -254,12 +256,11 @@ bool Form::Create(HWND owner) {
     // font mapper pick a face that has the characters, whatever the system
     // message font is.
     metrics.lfMessageFont.lfCharSet = GB2312_CHARSET;
-    defaultFont_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    defaultFont_.Reset(CreateFontIndirectW(&metrics.lfMessageFont));
   }
   if (form_.scaleWithDpi) {
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    dpi_ = GetDeviceCaps(screen.Get(), LOGPIXELSY);
     if (dpi_ <= 0) dpi_ = kPixelsPerInch;
   }
   int left = Scaled(form_.left), top = Scaled(form_.top);
@@ -273,7 +274,10 @@ bool Form::Create(HWND owner) {
   }
   CreateWindowExW(0, kFormClass, Wide(form_.title).c_str(), style, left, top, width, height,
                   owner, nullptr, Instance(), this);
-  if (!hwnd_) return false;
+  if (!hwnd_) {
+    ReportFailedCall(L"CreateWindowExW");
+    return false;
+  }
   if (form_.visible) ShowWindow(hwnd_, SW_SHOW);
   return true;
 }
@@ -301,7 +305,7 @@ void Form::RunModal(HWND owner) {
     EnableWindow(owner, TRUE);
     SetActiveWindow(owner);
   }
-  if (hwnd_) DestroyWindow(hwnd_);
+  Destroy();
   modal_ = false;
 }
 
@@ -316,7 +320,40 @@ void Form::Move(int left, int top, int width, int height) {
 }
 
 void Form::Destroy() {
-  if (hwnd_) DestroyWindow(hwnd_);
+  if (!hwnd_) return;
+  HWND hwnd = hwnd_;
+  // The form's own destroy handling runs while the object is whole; then the
+  // window is cut loose, so that none of the messages DestroyWindow sends
+  // reaches an object that may be on its way out.
+  WindowGoing();
+  Detach();
+  if (!DestroyWindow(hwnd)) ReportFailedCall(L"DestroyWindow");
+}
+
+void Form::WindowGoing() {
+  if (going_) return;
+  going_ = true;
+  ReleaseWindowState();
+  OnDestroyed();
+}
+
+void Form::ReleaseWindowState() {
+  for (size_t t = 0; t < timerIntervals_.size(); ++t) KillTimer(hwnd_, t + 1);
+  for (HWND control : controls_) {
+    if (!control) continue;
+    const ATOM atom =
+        static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(control, kNameProperty)));
+    if (atom) GlobalDeleteAtom(atom);
+  }
+}
+
+void Form::Detach() {
+  if (hwnd_) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  hwnd_ = nullptr;
+  tab_ = nullptr;
+  controls_.clear();
+  wanted_.clear();
+  going_ = false;
 }
 
 int Form::IndexOf(std::string_view name) const {
@@ -404,7 +441,7 @@ void Form::SetFontPoints(Id index, int points) {
   LabelData* data = DataOf(control);
   if (!data || data->points == points) return;
   data->points = points;
-  data->MakeFont(defaultFont_);
+  data->MakeFont(defaultFont_.Get());
   RECT rc = RectInParent(control);
   InvalidateArea(hwnd_, &rc);
 }
@@ -413,7 +450,7 @@ void Form::RecreateFonts() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     const Kind kind = form_.controls[i].kind;
     if (!controls_[i] || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
-    if (LabelData* data = DataOf(controls_[i])) data->MakeFont(defaultFont_);
+    if (LabelData* data = DataOf(controls_[i])) data->MakeFont(defaultFont_.Get());
   }
   if (hwnd_) InvalidateArea(hwnd_, nullptr);
 }
@@ -564,19 +601,21 @@ void Form::MakePageBrush() {
   RECT tab = RectInParent(tab_);
   const int width = tab.right - tab.left, height = tab.bottom - tab.top;
   if (width <= 0 || height <= 0) return;
-  HDC screen = GetDC(hwnd_);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  RECT all{0, 0, width, height};
-  FillRect(dc, &all, background_);
-  SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  ReleaseDC(hwnd_, screen);
-  if (pageBrush_) DeleteObject(pageBrush_);
-  pageBrush_ = CreatePatternBrush(bitmap);
-  DeleteObject(bitmap);
+  const WindowDc screen(hwnd_);
+  MemoryDc dc(screen.Get());
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.Get(), width, height));
+  if (!dc || !bitmap) {
+    ReportFailedCall(L"CreateCompatibleBitmap");
+    return;
+  }
+  {
+    const SelectGuard selected(dc.Get(), bitmap.Get());
+    RECT all{0, 0, width, height};
+    FillRect(dc.Get(), &all, background_.Get());
+    SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+  }
+  pageBrush_.Reset(CreatePatternBrush(bitmap.Get()));
 }
 
 void Form::CreateControls() {
@@ -610,7 +649,7 @@ void Form::CreateControls() {
       // Plain labels wrap long text over their lines, as static text does.
       data->wrap = c.wrap || c.kind == Kind::Label;
       data->colour = c.colour;
-      data->MakeFont(defaultFont_);
+      data->MakeFont(defaultFont_.Get());
     }
     const std::wstring text = c.kind == Kind::Tab ? std::wstring() : Wide(c.text);
     HWND control = CreateWindowExW(cs.exStyle, cs.cls, text.c_str(), style, left, top, width,
@@ -618,6 +657,7 @@ void Form::CreateControls() {
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
                                    Instance(), data);
     if (!control) {
+      ReportFailedCall(L"CreateWindowExW");
       delete data;
       continue;
     }
@@ -625,7 +665,7 @@ void Form::CreateControls() {
     SetPropW(control, kNameProperty,
              reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(Wide(c.name).c_str()))));
     if (!data) {
-      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont_), FALSE);
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont_.Get()), FALSE);
     }
     switch (c.kind) {
       case Kind::Slider:
@@ -684,39 +724,46 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return;
-  HDC dc = CreateCompatibleDC(target);
-  HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  SetViewportOrgEx(dc, -area.left, -area.top, nullptr);
-  FillRect(dc, &area, background_);
+  MemoryDc dc(target);
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(target, width, height));
+  if (!dc || !bitmap) {
+    ReportFailedCall(L"CreateCompatibleBitmap");
+    return;
+  }
+  const SelectGuard selectedBitmap(dc.Get(), bitmap.Get());
+  SetViewportOrgEx(dc.Get(), -area.left, -area.top, nullptr);
+  FillRect(dc.Get(), &area, background_.Get());
   if (tab_ && IsWindowVisible(tab_)) {
     // Labels on a page sit on the tab control's own body.
     RECT tab = RectInParent(tab_);
     POINT origin;
-    SetViewportOrgEx(dc, tab.left - area.left, tab.top - area.top, &origin);
-    SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
-    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    SetViewportOrgEx(dc.Get(), tab.left - area.left, tab.top - area.top, &origin);
+    SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+    SetViewportOrgEx(dc.Get(), origin.x, origin.y, nullptr);
   }
-  SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = SelectObject(dc, defaultFont_);
-  for (size_t i = 0; i < controls_.size(); ++i) {
-    HWND control = controls_[i];
-    const Kind kind = form_.controls[i].kind;
-    if (!control || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
-    if (!IsWindowVisible(control)) continue;
-    const LabelData* data = DataOf(control);
-    if (!data || !data->Drawable()) continue;
-    RECT box = RectInParent(control);
-    RECT overlap;
-    if (!IntersectRect(&overlap, &box, &area)) continue;
-    SelectObject(dc, data->font ? data->font : defaultFont_);
-    SetTextColor(dc, IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
-    const std::wstring text = WindowText(control);
-    const UINT format = DT_LEFT | DT_TOP | DT_NOPREFIX | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+  SetBkMode(dc.Get(), TRANSPARENT);
+  {
+    const SelectGuard selectedFont(dc.Get(), defaultFont_.Get());
+    for (size_t i = 0; i < controls_.size(); ++i) {
+      HWND control = controls_[i];
+      const Kind kind = form_.controls[i].kind;
+      if (!control || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
+      if (!IsWindowVisible(control)) continue;
+      const LabelData* data = DataOf(control);
+      if (!data || !data->Drawable()) continue;
+      RECT box = RectInParent(control);
+      RECT overlap;
+      if (!IntersectRect(&overlap, &box, &area)) continue;
+      SelectObject(dc.Get(), data->font ? data->font.Get() : defaultFont_.Get());
+      SetTextColor(dc.Get(), IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
+      const std::wstring text = WindowText(control);
+      const UINT format =
+          DT_LEFT | DT_TOP | DT_NOPREFIX | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE);
+      DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &box, format);
+    }
   }
-  SelectObject(dc, oldFont);
-  SetViewportOrgEx(dc, 0, 0, nullptr);
+  SetViewportOrgEx(dc.Get(), 0, 0, nullptr);
   // Controls that draw themselves keep their pixels.
   for (size_t i = 0; i < controls_.size(); ++i) {
     const Kind kind = form_.controls[i].kind;
@@ -729,11 +776,8 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
     ExcludeClipRect(target, own.left - targetOrigin.x, own.top - targetOrigin.y,
                     own.right - targetOrigin.x, own.bottom - targetOrigin.y);
   }
-  BitBlt(target, area.left - targetOrigin.x, area.top - targetOrigin.y, width, height, dc, 0, 0,
-         SRCCOPY);
-  SelectObject(dc, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
+  BitBlt(target, area.left - targetOrigin.x, area.top - targetOrigin.y, width, height, dc.Get(), 0,
+         0, SRCCOPY);
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -745,16 +789,18 @@ LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    form->hwnd_ = nullptr;
+    form->Detach();
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   // No exception may cross into the system's code.
   try {
     return form->HandleMessage(msg, wp, lp);
+  } catch (const std::exception& error) {
+    ReportException(L"window procedure", &error);
   } catch (...) {
-    return DefWindowProcW(hwnd, msg, wp, lp);
+    ReportException(L"window procedure", nullptr);
   }
+  return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -846,10 +892,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         RECT rc = RectInParent(control);
         RECT tab = RectInParent(tab_);
         SetBrushOrgEx(dc, tab.left - rc.left, tab.top - rc.top, nullptr);
-        return reinterpret_cast<LRESULT>(pageBrush_);
+        return reinterpret_cast<LRESULT>(pageBrush_.Get());
       }
       SetBkColor(dc, form_.background);
-      return reinterpret_cast<LRESULT>(background_);
+      return reinterpret_cast<LRESULT>(background_.Get());
     }
     case WM_NCHITTEST:
       if (form_.draggable) {
@@ -862,16 +908,11 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         HWND owner = GetWindow(hwnd_, GW_OWNER);
         if (owner) EnableWindow(owner, TRUE);
       }
-      DestroyWindow(hwnd_);
+      Destroy();
       return 0;
     case WM_DESTROY:
-      for (size_t t = 0; t < timerIntervals_.size(); ++t) KillTimer(hwnd_, t + 1);
-      for (HWND control : controls_) {
-        if (!control) continue;
-        const ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(control, kNameProperty)));
-        if (atom) GlobalDeleteAtom(atom);
-      }
-      OnDestroyed();
+      // Destroyed by other means than Destroy (its owner went, say).
+      WindowGoing();
       return 0;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);

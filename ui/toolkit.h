@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "ui/owned.h"
+
 namespace vantrel::ui {
 
 enum class Kind {
@@ -139,6 +141,9 @@ class Form {
   bool IsVisible() const;
   void SetVisible(bool visible);
   void Move(int left, int top, int width, int height);
+  // Runs the form's destroy handling (timers, OnDestroyed), cuts the object
+  // loose from its window and destroys the window. A form destroyed only by
+  // its destructor skips OnDestroyed: call Destroy first where it matters.
   void Destroy();
 
   int IndexOf(std::string_view name) const;  // -1 when there is none
@@ -190,6 +195,7 @@ class Form {
   virtual void OnCreated() {}
   virtual void OnTimer(int /*timer*/) {}
   virtual void OnEvent(int /*index*/, Event /*event*/, int /*arg*/) {}
+  // The window is about to go, by Destroy or otherwise; the object is whole.
   virtual void OnDestroyed() {}
   // Messages not handled by the toolkit; return true when handled.
   virtual bool OnMessage(UINT /*msg*/, WPARAM /*wp*/, LPARAM /*lp*/, LRESULT& /*result*/) {
@@ -208,13 +214,19 @@ class Form {
   void ApplyVisibility(int index);
   void AlignTimer(size_t timer);
   void MakePageBrush();
+  // The toolkit's and then the subclass's destroy handling, once per window.
+  void WindowGoing();
+  // Timers and name properties: what the window holds of the toolkit's.
+  void ReleaseWindowState();
+  // Cuts the object loose from its window: no message reaches it after this.
+  void Detach();
 
   const FormDescription& form_;
   HWND hwnd_ = nullptr;
-  HBRUSH background_ = nullptr;
-  HBRUSH pageBrush_ = nullptr;  // the tab control's body, for controls on its pages
+  GdiObject<HBRUSH> background_;
+  GdiObject<HBRUSH> pageBrush_;  // the tab control's body, for controls on its pages
   HWND tab_ = nullptr;
-  HFONT defaultFont_ = nullptr;
+  GdiObject<HFONT> defaultFont_;
   std::vector<HWND> controls_;
   std::vector<UINT> timerIntervals_;
   std::vector<bool> wanted_;       // visible flag of each control, whatever page is shown
@@ -222,6 +234,7 @@ class Form {
   int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
   bool modal_ = false;
+  bool going_ = false;  // the destroy handling has run for the current window
   int dpi_ = 96;
   bool aligned_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vantrel {
@@ -57,6 +58,18 @@ HLOCAL WINAPI RationedAlloc(UINT flags, SIZE_T bytes) {
   return LocalAlloc(flags, bytes);
 }
 
+// Blocks handed out and not yet freed.
+int liveBlocks = 0;
+HLOCAL WINAPI CountedAlloc(UINT flags, SIZE_T bytes) {
+  HLOCAL block = LocalAlloc(flags, bytes);
+  if (block) ++liveBlocks;
+  return block;
+}
+HLOCAL WINAPI CountedFree(HLOCAL block) {
+  --liveBlocks;
+  return LocalFree(block);
+}
+
 class HotkeyServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -96,7 +109,7 @@ class HotkeyServiceTest : public ::testing::Test {
   }
 
   bool Subclassed() const {
-    return GetWindowLongPtrA(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&HotkeyWindowProc);
+    return GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&HotkeyWindowProc);
   }
 
   // Back to the state before any registration: own procedure, no table.
@@ -338,6 +351,33 @@ TEST_F(HotkeyServiceTest, RunningOutOfMemoryKeepsTheTableConsistent) {
     }
     ran.clear();
   }
+}
+
+TEST_F(HotkeyServiceTest, SubclassingKeepsAUnicodeWindowUnicode) {
+  ASSERT_TRUE(IsWindowUnicode(window));
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  EXPECT_TRUE(Subclassed());
+  EXPECT_TRUE(IsWindowUnicode(window));
+  // Text set through the subclass arrives whole.
+  const wchar_t kTitle[] = L"\u5317\u4eac";
+  SetWindowTextW(window, kTitle);
+  wchar_t back[16] = {};
+  GetWindowTextW(window, back, 16);
+  EXPECT_EQ(std::wstring(back), kTitle);
+}
+
+TEST_F(HotkeyServiceTest, DestroyingTheWindowFreesItsTableAndKeys) {
+  liveBlocks = 0;
+  SetHotkeyAllocator(&CountedAlloc, &CountedFree);
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyB, Tagged(2), 2));
+  EXPECT_GT(liveBlocks, 0);
+  DestroyWindow(window);
+  window = nullptr;
+  SetHotkeyAllocator(nullptr);
+  EXPECT_EQ(liveBlocks, 0);
+  EXPECT_TRUE(CombinationFree(kKeyA));
+  EXPECT_TRUE(CombinationFree(kKeyB));
 }
 
 }  // namespace
