@@ -47,6 +47,8 @@ void Application::Run() {
   if (!clock_.Create(nullptr)) return;
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    // The settings window is modeless: its keyboard is a dialog's.
+    if (settingsWindow_ && settingsWindow_->HandleDialogKey(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -14,6 +14,11 @@ constexpr ControlDescription On(SettingsPage page, ControlDescription c) {
   return c;
 }
 
+constexpr ControlDescription NoTabStop(ControlDescription c) {
+  c.tabStop = false;
+  return c;
+}
+
 constexpr ControlDescription Disabled(ControlDescription c) {
   c.enabled = false;
   return c;
@@ -43,8 +48,9 @@ constexpr ControlDescription Grey(ControlDescription c) {
 constexpr ControlDescription kControls[] = {
     {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理"},
     {VANTREL_ROLE(SettingsControl, SaveButton), Kind::Button, 144, 216, 128, 30, "保存"},
-    // Below the window's lower edge: never seen, holds the composed start.
-    {VANTREL_ROLE(SettingsControl, ComposedStart), Kind::Edit, 64, 272, 136, 32, ""},
+    // Below the window's lower edge: never seen, shows the composed start to
+    // accessibility tools; Tab passes it by.
+    NoTabStop({VANTREL_ROLE(SettingsControl, ComposedStart), Kind::Edit, 64, 272, 136, 32, ""}),
     // Credits: the product and its version; a click opens the maker's page.
     {VANTREL_ROLE(SettingsControl, Credits), Kind::Label, 288, 224, 208, 40, "Vantrel 1.7.0.0"},
 

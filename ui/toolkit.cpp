@@ -295,7 +295,7 @@ void Form::RunModal(HWND owner) {
         break;
       }
       if (got < 0) break;
-      if (!IsDialogMessageW(hwnd_, &msg)) {
+      if (!HandleDialogKey(msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
@@ -307,6 +307,21 @@ void Form::RunModal(HWND owner) {
   }
   Destroy();
   modal_ = false;
+}
+
+bool Form::HandleDialogKey(MSG& msg) {
+  if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
+  if (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)) return false;
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+    // A dialog box makes the focused button its default one; a form has no
+    // default button, so Enter clicks the focused one directly.
+    const int index = IndexOfHwnd(GetFocus());
+    if (index >= 0 && form_.controls[static_cast<size_t>(index)].kind == Kind::Button) {
+      SendMessageW(controls_[static_cast<size_t>(index)], BM_CLICK, 0, 0);
+      return true;
+    }
+  }
+  return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
 bool Form::IsVisible() const { return hwnd_ && IsWindowVisible(hwnd_); }
@@ -632,6 +647,7 @@ void Form::CreateControls() {
     const ClassAndStyle cs = ClassFor(c);
     DWORD style = WS_CHILD | cs.style;
     if (!c.enabled) style |= WS_DISABLED;
+    if (!c.tabStop) style &= ~static_cast<DWORD>(WS_TABSTOP);
     left = Scaled(left);
     top = Scaled(top);
     const int width = Scaled(c.width);

@@ -80,6 +80,7 @@ struct ControlDescription {
   bool wrap = false;        // transparent label: wrap words over several lines
   int fontPixels = 0;       // transparent label: character height in pixels instead of points
   bool captionFont = false; // transparent label: fixed pitch, modern family
+  bool tabStop = true;      // Tab stops here (controls that take input)
   int rangeMin = 0, rangeMax = 100, position = 0;  // slider
 };
 
@@ -135,6 +136,11 @@ class Form {
   bool Create(HWND owner);
   // Creates the window, disables the owner and returns when the window closes.
   void RunModal(HWND owner);
+  // The keyboard of a dialog for a message of the loop: Tab and Shift+Tab
+  // through the controls, the arrow keys within a group, Enter on the focused
+  // button. True when the message was used up; a message loop calls it for a
+  // modeless form before dispatching.
+  bool HandleDialogKey(MSG& msg);
 
   HWND Hwnd() const { return hwnd_; }
   const FormDescription& Description() const { return form_; }

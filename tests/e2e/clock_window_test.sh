@@ -9,7 +9,7 @@ make_app_dir "[显示区域]
 数字边距微调=30
 字体大小=300"
 start_app
-sleep 1.5
+wait_shown Vantrel || fail "the clock window is not shown"
 
 probe dump Vantrel >"$work/dump.txt"
 head -1 "$work/dump.txt" | grep -q '^window|Vantrel|VantrelForm|' || fail "no top-level window titled Vantrel"
@@ -26,10 +26,15 @@ pass "six labels"
 
 rect=$(window_rect Vantrel)
 IFS=, read -r wx wy ww wh <<<"$rect"
-screenshot "$work/shot.png"
-black=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "0,0,0")
-green=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "0,255,0")
-red=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "255,0,0")
+# The screen as soon as the window shows its text.
+shoot() {
+  screenshot "$work/shot.png"
+  black=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "0,0,0")
+  green=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "0,255,0")
+  red=$(count_colour "$work/shot.png" "${ww}x${wh}+${wx}+${wy}" "255,0,0")
+  (( green > 200 && red > 100 ))
+}
+wait_for shoot || true
 total=$((ww * wh))
 echo "window $rect: black $black, green $green, red $red of $total pixels"
 (( total > 0 )) || fail "the window has no area"
@@ -41,7 +46,9 @@ pass "black window with green and red text"
 # A close request asks first; Cancel keeps the clock, OK ends the program.
 probe close Vantrel
 probe answer 退出程序 cancel || fail "no exit confirmation"
-sleep 1
+wait_for '! probe wait 退出程序 0' || fail "the confirmation stayed"
+running_at=$(control_text Vantrel BeijingReadout)
+wait_text_changes Vantrel BeijingReadout "$running_at" || fail "the clock stopped on Cancel"
 kill -0 "$app_pid" || fail "the program ended on Cancel"
 probe close Vantrel
 probe answer 退出程序 ok || fail "no exit confirmation"

@@ -9,7 +9,7 @@
 start=$(date -d '+20 seconds' '+%Y/%-m/%-d/%-H/%-M/%-S')
 make_app_dir "$(studio_config "$start" 1 假 0)"
 start_app
-sleep 0.5
+wait_shown 参数设置 || fail "no settings window"
 
 [ "$(window_rect Vantrel)" = "0,0,1920,1080" ] || fail "window at $(window_rect Vantrel)"
 pass "window 1920 x 1080 at 0, 0"

@@ -15,7 +15,7 @@ wineserver -k 2>/dev/null || true
 
 make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)"
 start_app
-probe wait 参数设置 10 || fail "no settings window"; sleep 1
+wait_shown 参数设置 || fail "no settings window"
 [ "$(window_rect 参数设置)" = "75,75,626,381" ] || fail "settings window at $(window_rect 参数设置)"
 [ "$(control_rect 参数设置 SaveButton)" = "216,324,192,45" ] || fail "save button at $(control_rect 参数设置 SaveButton)"
 pass "settings window scaled to 150 %"

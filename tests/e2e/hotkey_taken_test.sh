@@ -9,7 +9,7 @@ holder=$!
 trap 'kill $holder 2>/dev/null || true; stop_app' EXIT
 wait_for 'grep -q held "$work/hold.txt"' || fail "could not take Alt+S"
 start_app
-probe wait 参数设置 10 || fail "no settings window"; sleep 1
+wait_shown 参数设置 || fail "no settings window"
 pass "started with Alt+S taken"
 
 xdotool key alt+r
@@ -18,9 +18,9 @@ pass "Alt+R works"
 
 click_control 参数设置 StartCaption
 xdotool key alt+c
-wait_for '[ "$(probe dump Vantrel | head -1 | cut -d"|" -f5)" = 0 ]' || fail "Alt+C did not hide the clock"
+wait_for '[ "$(window_visible Vantrel)" = 0 ]' || fail "Alt+C did not hide the clock"
 xdotool key alt+c
-wait_for '[ "$(probe dump Vantrel | head -1 | cut -d"|" -f5)" = 1 ]' || fail "Alt+C did not show the clock"
+wait_for '[ "$(window_visible Vantrel)" = 1 ]' || fail "Alt+C did not show the clock"
 pass "Alt+C works"
 
 xdotool key alt+q

@@ -5,10 +5,8 @@
 
 make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)"
 start_app
-probe wait 参数设置 10 || fail "no settings window"
-sleep 1
+wait_shown 参数设置 || fail "no settings window"
 
-clock_visible() { probe dump Vantrel | head -1 | cut -d'|' -f5; }
 seconds_of() { IFS=: read -r h m s <<<"$1"; echo $((10#$h * 3600 + 10#$m * 60 + 10#$s)); }
 # The clock read-out within two seconds of the PC clock.
 expect_current_time() {
@@ -28,31 +26,25 @@ focus_clock() {
   (( x >= sx + sw || y >= sy + sh )) || fail "the settings window ($sx,$sy,$sw,$sh) covers the clock ($cx,$cy,$cw,$ch)"
   click_at "$x" "$y"
 }
-focus_settings() {
-  local sx sy
-  IFS=, read -r sx sy _ _ <<<"$(window_rect 参数设置)"
-  click_at $((sx + 5)) $((sy + 5))
-}
 
-[ "$(clock_visible)" = 1 ] || fail "the clock window is not shown at start"
+[ "$(window_visible Vantrel)" = 1 ] || fail "the clock window is not shown at start"
 expect_current_time "at start"
 
 focus_clock
 xdotool key alt+c
-wait_for '[ "$(clock_visible)" = 0 ]' || fail "Alt+C did not hide the clock window"
+wait_for '[ "$(window_visible Vantrel)" = 0 ]' || fail "Alt+C did not hide the clock window"
 kill -0 "$app_pid" || fail "the program ended"
-[ "$(probe dump 参数设置 | head -1 | cut -d'|' -f5)" = 1 ] || fail "Alt+C hid the settings window too"
+[ "$(window_visible 参数设置)" = 1 ] || fail "Alt+C hid the settings window too"
 pass "Alt+C hides the clock window"
 
 # Hidden, the read-out still follows the clock.
 hidden_at=$(control_text Vantrel BeijingReadout)
-sleep 2.2
-[ "$(control_text Vantrel BeijingReadout)" != "$hidden_at" ] || fail "the clock stopped while hidden"
+wait_text_changes Vantrel BeijingReadout "$hidden_at" || fail "the clock stopped while hidden"
 expect_current_time "while hidden"
 
-focus_settings
+activate_window 参数设置
 xdotool key alt+c
-wait_for '[ "$(clock_visible)" = 1 ]' || fail "Alt+C did not show the clock window again"
+wait_for '[ "$(window_visible Vantrel)" = 1 ]' || fail "Alt+C did not show the clock window again"
 expect_current_time "shown again"
 pass "Alt+C again shows the clock window with the current time"
 

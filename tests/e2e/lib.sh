@@ -121,3 +121,18 @@ wait_for() {
   for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
   return 1
 }
+# The visible flag (1 or 0) of the top-level window titled $1.
+window_visible() { probe dump "$1" | head -1 | cut -d'|' -f5; }
+# Waits (at most $2 seconds, default 10) until a window titled $1 exists and
+# is shown.
+wait_shown() {
+  probe wait "$1" "${2:-10}" >/dev/null && wait_for "[ \"\$(window_visible '$1')\" = 1 ]"
+}
+# Activates the window titled $1 by a click just inside its top-left corner.
+activate_window() {
+  local wx wy
+  IFS=, read -r wx wy _ _ <<<"$(window_rect "$1")"
+  click_at $((wx + 5)) $((wy + 5))
+}
+# Waits until the text of control $2 of the window titled $1 is no longer $3.
+wait_text_changes() { wait_for "[ \"\$(control_text '$1' '$2')\" != '$3' ]"; }

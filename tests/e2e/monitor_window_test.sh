@@ -6,11 +6,10 @@
 
 make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 5)"
 start_app
-probe wait 参数设置 10 || fail "no settings window"; sleep 1
+wait_shown 参数设置 || fail "no settings window"
 select_page 1
 probe click 参数设置 ArrangeButton
-probe wait 自动计算 10 || fail "the arrangement window did not open"
-sleep 1
+wait_shown 自动计算 || fail "the arrangement window did not open"
 probe dump 自动计算 >"$work/dump.txt"
 [ "$(grep -c '|ComboBox|' "$work/dump.txt")" = 7 ] || fail "seven monitor lists expected"
 grep -q 'control|PrimaryList|ComboBox|显示器1-1920\*1080|.*|selected=0|items=1' "$work/dump.txt" \
@@ -31,10 +30,9 @@ pass "missing choice: message, offsets unchanged"
 # Choose monitor 1 for the right, second block with the keyboard, then place it.
 click_control 自动计算 RightSecondList
 xdotool key Down Return
-sleep 0.5
-[ "$(control_extra 自动计算 RightSecondList selected)" = 0 ] || fail "no monitor chosen: $(control_line 自动计算 RightSecondList)"
+wait_for '[ "$(control_extra 自动计算 RightSecondList selected)" = 0 ]' || fail "no monitor chosen: $(control_line 自动计算 RightSecondList)"
 probe click 自动计算 RightSecondTop
-sleep 0.5
+wait_for '[ "$(control_text 参数设置 OffsetLeft)" = 1920 ]' || true
 [ "$(control_text 参数设置 OffsetLeft)" = 1920 ] || fail "left $(control_text 参数设置 OffsetLeft)"
 [ "$(control_text 参数设置 OffsetTop)" = 0 ] || fail "top $(control_text 参数设置 OffsetTop)"
 pass "right of the primary: 1920, 0"
@@ -42,15 +40,16 @@ pass "right of the primary: 1920, 0"
 # Above, right edges level: 0 and minus the height.
 click_control 自动计算 AboveList
 xdotool key Down Return
-sleep 0.5
+wait_for '[ "$(control_extra 自动计算 AboveList selected)" = 0 ]' || fail "no monitor chosen above"
 probe click 自动计算 AboveRight
-sleep 0.5
+wait_for '[ "$(control_text 参数设置 OffsetTop)" = -1080 ]' || true
 [ "$(control_text 参数设置 OffsetLeft)" = 0 ] && [ "$(control_text 参数设置 OffsetTop)" = -1080 ] \
   || fail "above: $(control_text 参数设置 OffsetLeft), $(control_text 参数设置 OffsetTop)"
 pass "above the primary: 0, -1080"
 
 probe close 自动计算
-sleep 0.5
+wait_for '! probe wait 自动计算 0' || fail "the arrangement window stayed"
+wait_for '[ "$(probe dump 参数设置 | head -1 | sed "s/.*enabled=//")" = 1 ]' || true
 [ "$(probe dump 参数设置 | head -1 | sed 's/.*enabled=//')" = 1 ] || fail "settings window still disabled"
 probe click 参数设置 SaveButton
 wait_for '[ "$(config_value 顶边)" = -1080 ]' || true

@@ -5,7 +5,7 @@
 
 make_app_dir ""
 start_app
-sleep 2
+wait_shown 参数设置 || fail "no settings window"
 kill -0 "$app_pid" || fail "the program ended"
 [ "$(window_rect Vantrel)" = "0,0,0,0" ] || fail "window at $(window_rect Vantrel)"
 for name in BeijingCaption StartCaption EndCaption BeijingReadout StartReadout EndReadout; do

@@ -9,7 +9,7 @@ full_config=$(studio_config 2030/5/1/8/30/0 60 假 5)
 fixture=${full_config/显示器=1/显示器=2}
 make_app_dir "${fixture/字体大小=300/字体大小=150}"
 start_app
-probe wait 参数设置 10 || fail "no settings window"; sleep 1
+wait_shown 参数设置 || fail "no settings window"
 [ "$(control_extra 参数设置 Monitor selected)" = "-1" ] || fail "monitor 2 of 1 is selected"
 [ "$(control_extra 参数设置 Monitor items)" = "1" ] || fail "monitor list: $(control_line 参数设置 Monitor)"
 [ "$(control_extra 参数设置 FontSize pos)" = "200" ] || fail "font size 150 shown as $(control_extra 参数设置 FontSize pos)"
@@ -19,7 +19,7 @@ pass "monitor 2 of 1: no selection; font size 150 shows 200"
 # --- No config.ini at all.
 make_app_dir ""
 start_app
-probe wait 参数设置 10 || fail "no settings window"; sleep 1
+wait_shown 参数设置 || fail "no settings window"
 for s in "TextMargin 0" "DigitMargin 20" "FontSize 200"; do
   set -- $s
   [ "$(control_extra 参数设置 "$1" pos)" = "$2" ] || fail "$1 at $(control_extra 参数设置 "$1" pos), expected $2"
@@ -33,8 +33,7 @@ pass "no config.ini: sliders 0, 20, 200, offsets 0, box clear"
 # --- A full config.ini: shown over the clock, filled from the file.
 make_app_dir "$full_config"
 start_app
-probe wait 参数设置 10 || fail "no settings window"; sleep 1
-sleep 1
+wait_shown 参数设置 || fail "no settings window"
 [ "$(control_text 参数设置 ComposedStart)" = "2030/5/1/8/30/0" ] || fail "start box: $(control_text 参数设置 ComposedStart)"
 [ "$(control_text 参数设置 ProgrammeMinutes)" = 60 ] || fail "programme length"
 [ "$(control_text 参数设置 StartHour)" = 8 ] || fail "hour field"
@@ -61,7 +60,7 @@ pass "spinner steps the second"
 before=$(config_text)
 probe click 参数设置 SaveButton
 wait_for '[ "$(config_value 节目时长)" = 1 ]' || true
-[ "$(probe dump 参数设置 | head -1 | cut -d'|' -f5)" = 0 ] || fail "the settings window is still shown"
+[ "$(window_visible 参数设置)" = 0 ] || fail "the settings window is still shown"
 [ "$(control_text Vantrel EndReadout)" = "00:00:00" ] || fail "end read-out $(control_text Vantrel EndReadout)"
 [ "$(config_value 开播时间)" = "2030/5/1/09/0/1" ] || fail "saved start $(config_value 开播时间)"
 [ "$(config_value 节目时长)" = 1 ] || fail "saved length"
@@ -73,13 +72,16 @@ order=$(config_text | grep '^\[' | tr -d '\n')
 pass "saved: $(config_value 开播时间), window hidden, end read-out 00:00:00"
 
 # Alt+S shows the window as it was left.
-xdotool key alt+s; sleep 0.8
-[ "$(probe dump 参数设置 | head -1 | cut -d'|' -f5)" = 1 ] || fail "Alt+S did not show the settings window"
+xdotool key alt+s
+wait_for '[ "$(window_visible 参数设置)" = 1 ]' || fail "Alt+S did not show the settings window"
 [ "$(control_text 参数设置 StartHour)" = "09" ] || fail "hour field re-read: $(control_text 参数设置 StartHour)"
 pass "Alt+S shows the window as left"
 
 # Alt+R three times: three days later, in the file too.
-for _ in 1 2 3; do xdotool key alt+r; sleep 0.4; done
+for day in 2 3 4; do
+  xdotool key alt+r
+  wait_for "[ \"\$(config_value 开播时间)\" = 2030/5/$day/9/0/1 ]" || fail "Alt+R to day $day: $(config_value 开播时间)"
+done
 [ "$(config_value 开播时间)" = "2030/5/4/9/0/1" ] || fail "after Alt+R x3: $(config_value 开播时间)"
 [[ "$(control_text 参数设置 ComposedStart)" == 2030/5/4/* ]] || fail "date picker not moved: $(control_text 参数设置 ComposedStart)"
 pass "Alt+R three times: $(config_value 开播时间)"
@@ -88,7 +90,7 @@ pass "Alt+R three times: $(config_value 开播时间)"
 saved=$(config_text)
 xdotool key alt+q
 probe answer 退出程序 cancel || fail "no confirmation"
-sleep 0.5
+wait_for '! probe wait 退出程序 0' || fail "the confirmation stayed"
 kill -0 "$app_pid" || fail "ended on Cancel"
 xdotool key alt+q
 probe answer 退出程序 ok || fail "no confirmation"
@@ -100,8 +102,7 @@ pass "Alt+Q: Cancel keeps running, OK exits with 0, config.ini unchanged"
 # --- A read-only config.ini: the save says so and the file stays intact.
 make_app_dir "$full_config"
 start_app
-probe wait 参数设置 10 || fail "no settings window"; sleep 1
-sleep 1
+wait_shown 参数设置 || fail "no settings window"
 wine attrib +r "$(winepath -w "$work/config.ini")" >/dev/null 2>&1 || fail "attrib"
 before=$(md5sum <"$work/config.ini")
 type_into 参数设置 ProgrammeMinutes 90

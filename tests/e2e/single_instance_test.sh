@@ -9,8 +9,7 @@ make_app_dir "[配置项]
 开播时间=2030/5/1/8/30/0
 节目时长=60"
 start_app
-probe wait 参数设置 10 || fail "no settings window"
-sleep 1
+wait_shown 参数设置 || fail "no settings window"
 
 first_line() { probe dump "$1" | head -1 | cut -d'|' -f2-5; }
 clock_before=$(first_line Vantrel)
@@ -21,10 +20,8 @@ files_before=$(ls "$work")
 # The settings window is the running copy's active window until a second copy
 # brings the clock forward.
 activate_settings() {
-  local wx wy
-  IFS=, read -r wx wy _ _ <<<"$(window_rect 参数设置)"
-  click_at $((wx + 5)) $((wy + 5))
-  [ "$(probe active Vantrel)" = 参数设置 ] || fail "the settings window could not be activated"
+  activate_window 参数设置
+  wait_for '[ "$(probe active Vantrel)" = 参数设置 ]'  || fail "the settings window could not be activated"
 }
 
 # Starts $1 (a path inside $work) as a second copy, checks and dismisses its

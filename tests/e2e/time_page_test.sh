@@ -16,7 +16,7 @@ make_app_dir "[配置项]
 字体大小=300"
 (cd "$work" && exec unshare -n wine Vantrel.exe) &
 app_pid=$!
-probe wait 参数设置 20 || fail "no settings window"; sleep 1
+wait_shown 参数设置 20 || fail "no settings window"
 select_page 2
 
 readings=()

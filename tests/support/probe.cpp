@@ -10,6 +10,8 @@
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
 //   probe hold KEY SECONDS        holds Alt+KEY as another program's hotkey for a while
 //   probe active TITLE            the title of the active window of the thread owning TITLE
+//   probe focus TITLE             the name of the control that has the keyboard focus in
+//                                 the thread owning TITLE (empty when it has no name)
 
 #include <windows.h>
 #include <commctrl.h>
@@ -249,6 +251,13 @@ int wmain(int argc, wchar_t** argv) {
     info.cbSize = sizeof(info);
     if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info)) return 1;
     std::printf("%s\n", info.hwndActive ? Utf8(Text(info.hwndActive)).c_str() : "");
+    return 0;
+  }
+  if (command == L"focus") {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info)) return 1;
+    std::printf("%s\n", info.hwndFocus ? Utf8(NameOf(info.hwndFocus)).c_str() : "");
     return 0;
   }
   if (argc < 4) return 2;

@@ -81,6 +81,17 @@ NtpResult Query(const FakeNtpServers& fake) {
   return Query(fake, out_of_use);
 }
 
+// Waits until the servers have been asked `counts` times each (a worker has
+// got that far), for at most two seconds; false on time-out.
+bool WaitForRequests(const FakeNtpServers& fake, const std::vector<int>& counts) {
+  const auto start = std::chrono::steady_clock::now();
+  while (fake.RequestCounts() != counts) {
+    if (MillisecondsSince(start) > 2000) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
 TEST(NtpServerListTest, ProgramAsksTheBuiltInServersOnPort123) {
   const std::vector<NtpServer> servers = BuiltInServers();
   const std::vector<std::string> hosts = SplitServerList(BuiltInNtpServers);
@@ -301,8 +312,9 @@ TEST(QueryBeijingTimeTest, StopEndsTheQueryWithoutAnAnswer) {
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{0, 0}));
 
   stop = false;
-  std::thread stopper([&stop] {
-    Sleep(200);
+  // Stopped while it waits for the silent first server.
+  std::thread stopper([&stop, &fake] {
+    WaitForRequests(fake, {1, 0});
     stop = true;
   });
   const auto start = std::chrono::steady_clock::now();
@@ -396,7 +408,7 @@ TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
   NtpService service(fake.Servers());
 
   ASSERT_TRUE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
-  Sleep(100);
+  ASSERT_TRUE(WaitForRequests(fake, {1, 0}));
   EXPECT_FALSE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
   // A click meanwhile is served by the running query.
   EXPECT_FALSE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage, true));
@@ -425,7 +437,7 @@ TEST(NtpServiceTest, DestroyingDuringAQueryStopsItQuietly) {
   ResultWindow window;
   std::optional<NtpService> service(std::in_place, fake.Servers());
   ASSERT_TRUE(service->StartQuery(window.Hwnd(), ResultWindow::kMessage));
-  Sleep(200);
+  ASSERT_TRUE(WaitForRequests(fake, {1, 0, 0}));
   const auto start = std::chrono::steady_clock::now();
   service.reset();
   EXPECT_LT(MillisecondsSince(start), 500);
@@ -516,27 +528,29 @@ TEST_F(TimePageClockTest, AsksWhenShownAndRunsTheAnswerOn) {
 }
 
 TEST_F(TimePageClockTest, SyncSetsTheClockFromAnAnswerOnly) {
-  {
-    FakeNtpServers fake({Answering(kSecondTime)});
+  struct Case {
+    const char* name;
+    bool answers;
+  };
+  const Case cases[] = {{"an answering server", true}, {"a silent server", false}};
+  int results = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_to_.clear();
+    FakeNtpServers fake({c.answers ? Answering(kSecondTime) : Silent()});
     ASSERT_TRUE(fake.Ready());
     TimePageClock clock(window_.Hwnd(), ResultWindow::kMessage, fake.Servers(), Recorder());
     clock.SyncPcClock();
-    window_.Pump(1, 5000);
-    ASSERT_EQ(window_.Received(), 1);
+    window_.Pump(++results, 5000);
+    ASSERT_EQ(window_.Received(), results);
     clock.OnResult();
-    ASSERT_EQ(set_to_.size(), 1u);
-    EXPECT_EQ(FormatTimeWithMillis(set_to_[0]), kSecondShown);
-  }
-  {
-    FakeNtpServers fake({Silent()});
-    ASSERT_TRUE(fake.Ready());
-    TimePageClock clock(window_.Hwnd(), ResultWindow::kMessage, fake.Servers(), Recorder());
-    clock.SyncPcClock();
-    window_.Pump(2, 5000);
-    ASSERT_EQ(window_.Received(), 2);
-    clock.OnResult();
-    EXPECT_EQ(set_to_.size(), 1u);
-    EXPECT_EQ(clock.Tick(true).rfind(kFailureShown, 0), 0u);
+    if (c.answers) {
+      ASSERT_EQ(set_to_.size(), 1u);
+      EXPECT_EQ(FormatTimeWithMillis(set_to_[0]), kSecondShown);
+    } else {
+      EXPECT_TRUE(set_to_.empty());
+      EXPECT_EQ(clock.Tick(true).rfind(kFailureShown, 0), 0u);
+    }
   }
 }
 
@@ -545,7 +559,7 @@ TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
   ASSERT_TRUE(fake.Ready());
   TimePageClock clock(window_.Hwnd(), ResultWindow::kMessage, fake.Servers(), Recorder());
   clock.Tick(true);
-  Sleep(100);
+  ASSERT_TRUE(WaitForRequests(fake, {1, 0}));
   clock.SyncPcClock();
   window_.Pump(1, 5000);
   ASSERT_EQ(window_.Received(), 1);

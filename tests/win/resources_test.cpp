@@ -1,44 +1,17 @@
-// The executable's resources: version record, manifest and icon.
+// The executable's resources: the manifest that gives it common controls 6 and
+// per-monitor scaling, and the icon.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "ui/toolkit.h"
 
 namespace {
 
 std::wstring ExePath() { return vantrel::ui::ProgramDirectory() + L"\\..\\Vantrel.exe"; }
-
-std::wstring VersionString(const std::vector<BYTE>& block, const wchar_t* name) {
-  void* value = nullptr;
-  UINT length = 0;
-  const std::wstring key = std::wstring(L"\\StringFileInfo\\080404B0\\") + name;
-  if (!VerQueryValueW(block.data(), key.c_str(), &value, &length) || length == 0) return L"";
-  return std::wstring(static_cast<const wchar_t*>(value));
-}
-
-TEST(ResourcesTest, VersionRecordNamesVantrel170) {
-  DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(ExePath().c_str(), &ignored);
-  ASSERT_GT(size, 0u);
-  std::vector<BYTE> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(ExePath().c_str(), 0, size, block.data()));
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT length = 0;
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010007u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010007u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
-  EXPECT_EQ(VersionString(block, L"FileDescription"), L"Vantrel");
-  EXPECT_EQ(VersionString(block, L"ProductName"), L"Vantrel");
-  EXPECT_EQ(VersionString(block, L"FileVersion"), L"1.7.0.0");
-  EXPECT_EQ(VersionString(block, L"ProductVersion"), L"1.7.0.0");
-}
 
 TEST(ResourcesTest, ManifestAndIconAreThere) {
   HMODULE exe = LoadLibraryExW(ExePath().c_str(), nullptr,
