@@ -9,7 +9,7 @@
 set -euo pipefail
 prefix=$1
 font=$2
-cjk="Droid Sans Fallback"
+cjk="WenQuanYi Micro Hei"
 mkdir -p "$prefix/drive_c/windows/Fonts"
 cp "$font" "$prefix/drive_c/windows/Fonts/digifaw.ttf"
 
