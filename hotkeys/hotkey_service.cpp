@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ui/debug_report.h"
+
 namespace vantrel {
 namespace {
 
@@ -36,7 +38,10 @@ bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAc
                           int id) {
   if (id == 0) return false;
   UnregisterGlobalHotkey(window, id);
-  if (!RegisterHotKey(window, id, modifiers, virtualKey)) return false;
+  if (!RegisterHotKey(window, id, modifiers, virtualKey)) {
+    ui::ReportFailedCall(L"RegisterHotKey");  // most often: another program holds it
+    return false;
+  }
 
   // From here on every failure takes the new system registration back, so
   // that the system and the table agree.
