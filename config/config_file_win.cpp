@@ -109,6 +109,31 @@ bool WriteInPlace(const std::wstring& path, std::string_view bytes) {
          FlushFileBuffers(file.get()) && file.Close();
 }
 
+// The file's access list (its DACL, in a self-relative security descriptor);
+// empty when it cannot be read.
+std::string ReadAccessList(const std::wstring& path) {
+  DWORD needed = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::string descriptor(needed, '\0');
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION,
+                        reinterpret_cast<PSECURITY_DESCRIPTOR>(descriptor.data()), needed,
+                        &needed)) {
+    return {};
+  }
+  return descriptor;
+}
+
+// Another program holding config.ini open without letting it be deleted makes
+// the replacement fail; asking first keeps a failing replacement from leaving
+// anything behind.
+bool CanBeReplaced(const std::wstring& path) {
+  FileHandle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.valid();
+}
+
 // The new contents go to a file beside config.ini, which then takes its place.
 // ReplaceFileW keeps the replaced file's attributes, security descriptor,
 // creation time and short name. `made` tells whether the new file could be
@@ -133,10 +158,16 @@ bool ReplaceByNewFile(const std::wstring& path, std::string_view bytes, bool exi
     return false;
   }
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+  std::string access = ReadAccessList(path);
+  if (CanBeReplaced(path) &&
+      ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                    nullptr, nullptr)) {
-    // Not every implementation carries the attributes over; the archive bit
-    // is left as the write set it.
+    // Not every implementation (Wine) carries the attributes and the access
+    // list over; the archive bit is left as the write set it.
+    if (!access.empty() && ReadAccessList(path) != access) {
+      SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION,
+                       reinterpret_cast<PSECURITY_DESCRIPTOR>(access.data()));
+    }
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD now = GetFileAttributesW(path.c_str());
