@@ -1,9 +1,22 @@
 #include "monitors/placement.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 namespace vantrel {
+namespace {
+
+// Sums and differences of two int sizes can leave the int range; they are
+// made in 64 bits and held to it.
+int ClampToInt(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
+}  // namespace
 
 std::string MissingChoiceMessage(SlotList list) {
   switch (list) {
@@ -64,59 +77,68 @@ PlacementResult ComputeOffsets(PlacementRadio radio, ScreenSize primary, const S
   }
 
   // Only the lists checked above are read.
-  auto size = [&slots](SlotList list) { return *slots[static_cast<std::size_t>(list)]; };
-  const int wp = primary.width;
-  const int hp = primary.height;
+  auto width = [&slots](SlotList list) -> std::int64_t {
+    return slots[static_cast<std::size_t>(list)]->width;
+  };
+  auto height = [&slots](SlotList list) -> std::int64_t {
+    return slots[static_cast<std::size_t>(list)]->height;
+  };
+  const std::int64_t wp = primary.width;
+  const std::int64_t hp = primary.height;
+  std::int64_t left = 0;
+  std::int64_t top = 0;
   switch (radio) {
     case PlacementRadio::RightSecondTop:
-      result.left = wp;
-      result.top = 0;
+      left = wp;
+      top = 0;
       break;
     case PlacementRadio::RightSecondBottom:
-      result.left = wp;
-      result.top = hp - size(RightSecond).height;
+      left = wp;
+      top = hp - height(RightSecond);
       break;
     case PlacementRadio::RightThirdTop:
-      result.left = wp + size(RightSecond).width;
-      result.top = 0;
+      left = wp + width(RightSecond);
+      top = 0;
       break;
     case PlacementRadio::RightThirdBottom:
-      result.left = wp + size(RightSecond).width;
-      result.top = hp - size(RightThird).height;
+      left = wp + width(RightSecond);
+      top = hp - height(RightThird);
       break;
     case PlacementRadio::LeftSecondTop:
-      result.left = -size(LeftSecond).width;
-      result.top = 0;
+      left = -width(LeftSecond);
+      top = 0;
       break;
     case PlacementRadio::LeftSecondBottom:
-      result.left = -size(LeftSecond).width;
-      result.top = hp - size(LeftSecond).height;
+      left = -width(LeftSecond);
+      top = hp - height(LeftSecond);
       break;
     case PlacementRadio::LeftThirdTop:
-      result.left = -size(LeftThird).width - size(LeftSecond).width;
-      result.top = 0;
+      left = -width(LeftThird) - width(LeftSecond);
+      top = 0;
       break;
     case PlacementRadio::LeftThirdBottom:
-      result.left = -size(LeftThird).width - size(LeftSecond).width;
-      result.top = hp - size(LeftThird).height;
+      left = -width(LeftThird) - width(LeftSecond);
+      top = hp - height(LeftThird);
       break;
     case PlacementRadio::AboveRight:
-      result.left = wp - size(Above).width;
-      result.top = -size(Above).height;
+      left = wp - width(Above);
+      top = -height(Above);
       break;
     case PlacementRadio::AboveLeft:
-      result.left = 0;
-      result.top = -size(Above).height;
+      left = 0;
+      top = -height(Above);
       break;
     case PlacementRadio::BelowLeft:
-      result.left = 0;
-      result.top = hp;
+      left = 0;
+      top = hp;
       break;
     case PlacementRadio::BelowRight:
-      result.left = wp - size(Below).width;
-      result.top = hp;
+      left = wp - width(Below);
+      top = hp;
       break;
   }
+  result.left = ClampToInt(left);
+  result.top = ClampToInt(top);
   result.placed = true;
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -178,6 +179,41 @@ TEST(ComputeOffsetsTest, SameMonitorInSeveralLists) {
   EXPECT_TRUE(result.placed);
   EXPECT_EQ(result.left, -2560);
   EXPECT_EQ(result.top, 0);
+}
+
+TEST(ComputeOffsetsTest, AbsurdSizesHeldToTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const struct {
+    const char* situation;
+    PlacementRadio radio;
+    ScreenSize primary;
+    SlotChoices slots;
+    int left;
+    int top;
+  } cases[] = {
+      {"right third beyond the largest", RightThirdTop, {kMax, 1},
+       With({{RightSecond, {kMax, 1}}, {RightThird, {1, 1}}}), kMax, 0},
+      {"right third at the very limit", RightThirdTop, {kMax - 1, 1},
+       With({{RightSecond, {1, 1}}, {RightThird, {1, 1}}}), kMax, 0},
+      {"right third, bottom edges", RightThirdBottom, {1, kMin},
+       With({{RightSecond, {1, 1}}, {RightThird, {1, kMax}}}), 2, kMin},
+      {"left third beyond the smallest", LeftThirdTop, kFullHd,
+       With({{LeftSecond, {kMax, 1}}, {LeftThird, {kMax, 1}}}), kMin, 0},
+      {"left second of the smallest width", LeftSecondTop, kFullHd, With({{LeftSecond, {kMin, 1}}}),
+       kMax, 0},
+      {"left second, bottom edges", LeftSecondBottom, {1, kMax}, With({{LeftSecond, {1, kMin}}}), -1, kMax},
+      {"above, right edges", AboveRight, {kMin, 1}, With({{Above, {kMax, kMax}}}), kMin,
+       -kMax},
+      {"above of the smallest height", AboveLeft, kFullHd, With({{Above, {1, kMin}}}), 0, kMax},
+      {"below, right edges", BelowRight, {kMax, kMin}, With({{Below, {kMin, 1}}}), kMax, kMin},
+  };
+  for (const auto& c : cases) {
+    const PlacementResult result = ComputeOffsets(c.radio, c.primary, c.slots);
+    ASSERT_TRUE(result.placed) << c.situation;
+    EXPECT_EQ(result.left, c.left) << c.situation;
+    EXPECT_EQ(result.top, c.top) << c.situation;
+  }
 }
 
 TEST(MonitorEntryTextTest, NumberThenSize) {
