@@ -241,7 +241,9 @@ TEST_F(ConfigFileTest, NoNewFileBesideItWritesInPlace) {
   ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
   ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "5"));
   EXPECT_EQ(ReadRaw(path_), "; studio\r\n[配置项]\r\n节目时长=5\r\n开播时间=2024/5/1/8/30/0\r\n");
-  ASSERT_TRUE(WriteConfigValues(path_, SaveWrites(Settings{})));
+  Settings cleared;  // as an empty settings window saves them
+  cleared.AutoReset = std::string(FlagText(false));
+  ASSERT_TRUE(WriteConfigValues(path_, SaveWrites(cleared)));
   EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "");
   EXPECT_EQ(ReadConfigValue(path_, "自动化", "自动重置"), "假");
   const std::set<std::wstring> both = {L"config.ini", L"config.ini.new"};
