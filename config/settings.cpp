@@ -13,7 +13,8 @@ const SettingKey& KeyOf(std::string Settings::*member) {
 
 Settings LoadSettingsFrom(const ProfileReader& read) {
   Settings settings;
-  for (const SettingKey& entry : kSettingKeys) settings.*entry.member = read(entry.section, entry.key);
+  for (const SettingKey& entry : kSettingKeys)
+    settings.*entry.member = read(entry.section, entry.key);
   return settings;
 }
 

@@ -53,8 +53,10 @@ void MonitorWindow::CentreOverOwner() {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
   if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &info)) {
-    left = static_cast<int>(std::max<LONG>(info.rcWork.left, std::min<LONG>(left, info.rcWork.right - width)));
-    top = static_cast<int>(std::max<LONG>(info.rcWork.top, std::min<LONG>(top, info.rcWork.bottom - height)));
+    left = static_cast<int>(
+        std::max<LONG>(info.rcWork.left, std::min<LONG>(left, info.rcWork.right - width)));
+    top = static_cast<int>(
+        std::max<LONG>(info.rcWork.top, std::min<LONG>(top, info.rcWork.bottom - height)));
   }
   SetWindowPos(Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-
 namespace vantrel::ui {
 
 void ReportFailedCall(const wchar_t* call) {
