@@ -329,7 +329,9 @@ std::vector<TimerOrder> AllTimerOrders() {
 std::string Describe(const TimerOrder& order) {
   static const char* const kNames[] = {"clock", "start", "end", "supervisor"};
   std::string text;
-  for (Handler h : order) text += std::string(text.empty() ? "" : " ") + kNames[static_cast<int>(h)];
+  for (Handler h : order) {
+    text += std::string(text.empty() ? "" : " ") + kNames[static_cast<int>(h)];
+  }
   return text;
 }
 
@@ -337,7 +339,11 @@ class TickSequence {
  public:
   // `first` is the time of the first tick, in milliseconds after `base`.
   TickSequence(Schedule schedule, DateTime base, std::int64_t first, TimerOrder order)
-      : schedule_(std::move(schedule)), base_(base), ms_(first), order_(order), zone_(now_, 8 * 3600) {}
+      : schedule_(std::move(schedule)),
+        base_(base),
+        ms_(first),
+        order_(order),
+        zone_(now_, 8 * 3600) {}
 
   // Called after the window changed: the end read-out, whether the end timer runs.
   std::function<void(const std::string&, bool)> observe;
@@ -451,8 +457,8 @@ TEST_P(StartMoveSequenceTest, TheEndRowStaysAtZeroFromTheMoveOn) {
   for (const TimerOrder& order : AllTimerOrders()) {
     for (int move_slot = 0; move_slot < slots; ++move_slot) {
       for (std::int64_t phase : {0, 40}) {
-        SCOPED_TRACE(testing::Message() << Describe(order) << ", hotkey before handler " << move_slot
-                                        << ", ticks at +" << phase << " ms");
+        SCOPED_TRACE(testing::Message() << Describe(order) << ", hotkey before handler "
+                                        << move_slot << ", ticks at +" << phase << " ms");
         TickSequence ticks(c.schedule, base, c.first_ms + phase, order);
         bool counted = false;
         int wrong = 0;
@@ -462,7 +468,8 @@ TEST_P(StartMoveSequenceTest, TheEndRowStaysAtZeroFromTheMoveOn) {
           } else if (readout != "00:00:00" || running) {
             if (++wrong == 1) {
               ADD_FAILURE() << "after the move at " << FormatSlashForm(ticks.now())
-                            << " the end row shows " << readout << (running ? ", timer running" : "");
+                            << " the end row shows " << readout
+                            << (running ? ", timer running" : "");
             }
           }
         };
@@ -485,8 +492,8 @@ const MoveCase kMoveCases[] = {
     // A one-minute programme from 20:00, ending 20:01:00; the roll-over after the wait.
     {"RollOverWithoutWait", {"2024/5/1/20/0/0", "1", "真", "0"}, 57000, -1, 66000,
      "2024/5/2/20/0/0", "00:00:02"},
-    {"RollOverEmptyWait", {"2024/5/1/20/0/0", "1", "真", ""}, 57000, -1, 66000, "2024/5/2/20/0/0",
-     "00:00:02"},
+    {"RollOverEmptyWait", {"2024/5/1/20/0/0", "1", "真", ""}, 57000, -1, 66000,
+     "2024/5/2/20/0/0", "00:00:02"},
     {"RollOverAfterAMinute", {"2024/5/1/20/0/0", "1", "真", "60"}, 57000, -1, 126000,
      "2024/5/2/20/0/0", "00:00:02"},
     // A one-hour programme, the hotkey pressed half-way, auto-reset on or off.
