@@ -7,6 +7,7 @@
 //   probe settext TITLE NAME TEXT sets a control's text as typing would
 //   probe wait TITLE SECONDS      waits until such a window exists (exit 1 on time-out)
 //   probe latency TITLE NAME N    N changes of a control's text: delay after the second boundary
+//   probe sample TITLE NAME S MS  a control's text every MS ms for S seconds, one line each
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
 //   probe hold KEY SECONDS        holds Alt+KEY as another program's hotkey for a while
 //   probe active TITLE            the title of the active window of the thread owning TITLE
@@ -195,6 +196,27 @@ int Latency(HWND control, int samples) {
   return 0;
 }
 
+// Reads the control's text every `intervalMs` for `seconds`: one line per reading, the local time
+// to the millisecond, then the text.
+int Sample(HWND control, double seconds, int intervalMs) {
+  FinestTimerPeriod(true);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  ULONGLONG next = GetTickCount64();
+  while (GetTickCount64() < deadline) {
+    const std::wstring text = Text(control);
+    SYSTEMTIME at;
+    GetLocalTime(&at);
+    std::printf("%02u:%02u:%02u.%03u %s\n", at.wHour, at.wMinute, at.wSecond, at.wMilliseconds,
+                Utf8(text).c_str());
+    next += static_cast<ULONGLONG>(std::max(intervalMs, 1));
+    const ULONGLONG now = GetTickCount64();
+    if (next > now) Sleep(static_cast<DWORD>(next - now));
+  }
+  std::fflush(stdout);
+  FinestTimerPeriod(false);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -270,5 +292,8 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"latency") return Latency(control, argc > 4 ? _wtoi(argv[4]) : 30);
+  if (command == L"sample" && argc > 4) {
+    return Sample(control, _wtof(argv[4]), argc > 5 ? _wtoi(argv[5]) : 20);
+  }
   return 2;
 }
