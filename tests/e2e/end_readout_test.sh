@@ -23,17 +23,19 @@ check_samples() {
 
 # The slash form of the Unix time $1, and of the same wall-clock time a day later.
 slash_form() { date -d "@$1" '+%Y/%-m/%-d/%-H/%-M/%-S'; }
-next_day_slash_form() { date -d "$(date -d "@$1" '+%F %T') + 1 day" '+%Y/%-m/%-d/%-H/%-M/%-S'; }
+next_day_slash_form() {
+  echo "$(date -d "$(date -d "@$1" +%F) + 1 day" '+%Y/%-m/%-d')/$(date -d "@$1" '+%-H/%-M/%-S')"
+}
 
-# A one-minute programme ending 10 s from now; the roll-over comes one second after the end.
-end_at=$(( $(date +%s) + 10 ))
+# A one-minute programme ending 15 s from now; the roll-over comes one second after the end.
+end_at=$(( $(date +%s) + 15 ))
 start=$(slash_form $((end_at - 60)))
 make_app_dir "$(studio_config "$start" 1 真 0)"
 start_app
 left=$(( end_at + 4 - $(date +%s) ))
-(( left >= 6 )) || fail "the program took too long to start"
+(( left >= 7 )) || fail "the program took too long to start"
 sample_end_row "$left" rollover.txt
-check_samples "$work/rollover.txt" '00:00:0[1-3]' "roll-over"
+check_samples "$work/rollover.txt" '00:00:(0[1-9]|1[0-5])' "roll-over"
 [ "$(config_value 开播时间)" = "$(next_day_slash_form $((end_at - 60)))" ] \
   || fail "the start did not roll over: $(config_value 开播时间)"
 [ "$(control_text Vantrel 标签2)" = "开播倒计：" ] || fail "caption after the roll-over: $(control_text Vantrel 标签2)"

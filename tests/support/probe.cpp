@@ -7,7 +7,7 @@
 //   probe settext TITLE NAME TEXT sets a control's text as typing would
 //   probe wait TITLE SECONDS      waits until such a window exists (exit 1 on time-out)
 //   probe latency TITLE NAME N    N changes of a control's text: delay after the second boundary
-//   probe sample TITLE NAME S MS  a control's text every MS ms for S seconds, one line each
+//   probe sample TITLE NAME S MS  a control's text every MS ms for S seconds, and every change
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
 //   probe hold KEY SECONDS        holds Alt+KEY as another program's hotkey for a while
 //   probe active TITLE            the title of the active window of the thread owning TITLE
@@ -196,21 +196,26 @@ int Latency(HWND control, int samples) {
   return 0;
 }
 
-// Reads the control's text every `intervalMs` for `seconds`: one line per reading, the local time
-// to the millisecond, then the text.
+// Reads the control's text for `seconds`: a line every `intervalMs`, the local time to the
+// millisecond and the text, and in between, read back as fast as the program answers, a line for
+// every other text seen. A text shown only between two timer ticks of the same tenth shows too.
 int Sample(HWND control, double seconds, int intervalMs) {
   FinestTimerPeriod(true);
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
   ULONGLONG next = GetTickCount64();
-  while (GetTickCount64() < deadline) {
+  std::wstring last;
+  bool first = true;
+  for (ULONGLONG now = next; now < deadline; now = GetTickCount64()) {
     const std::wstring text = Text(control);
-    SYSTEMTIME at;
-    GetLocalTime(&at);
-    std::printf("%02u:%02u:%02u.%03u %s\n", at.wHour, at.wMinute, at.wSecond, at.wMilliseconds,
-                Utf8(text).c_str());
-    next += static_cast<ULONGLONG>(std::max(intervalMs, 1));
-    const ULONGLONG now = GetTickCount64();
-    if (next > now) Sleep(static_cast<DWORD>(next - now));
+    if (now >= next || first || text != last) {
+      SYSTEMTIME at;
+      GetLocalTime(&at);
+      std::printf("%02u:%02u:%02u.%03u %s\n", at.wHour, at.wMinute, at.wSecond, at.wMilliseconds,
+                  Utf8(text).c_str());
+      if (now >= next) next = now + static_cast<ULONGLONG>(std::max(intervalMs, 1));
+      last = text;
+      first = false;
+    }
   }
   std::fflush(stdout);
   FinestTimerPeriod(false);
