@@ -113,7 +113,7 @@ bool Application::ApplyNewStart(std::string startTime) {
   if (settingsWindow_) settingsWindow_->OnStartChanged(settings_.StartTime);
   const SettingKey& start = KeyOf(&Settings::StartTime);
   const bool saved = WriteConfigValue(ConfigPath(), start.section, start.key, settings_.StartTime);
-  clock_.SetLabelText(ClockControl::EndReadout, kZeroTime);
+  clock_.ResetEndCountdown();
   return saved;
 }
 

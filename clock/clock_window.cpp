@@ -17,6 +17,11 @@ void ClockWindow::OnCreated() {
   if (onCreated) onCreated();
 }
 
+void ClockWindow::ResetEndCountdown() {
+  SetTimerInterval(ClockTimer::End, 0);
+  SetLabelText(ClockControl::EndReadout, "00:00:00");
+}
+
 void ClockWindow::OnTimer(int timer) {
   if (onTick) onTick(static_cast<ClockTimer>(timer));
 }

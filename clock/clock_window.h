@@ -26,6 +26,9 @@ class ClockWindow : public ui::Form {
 
   void SetLabelText(ClockControl label, std::string_view gbk) { SetText(label, gbk); }
   std::string LabelText(ClockControl label) const { return Text(label); }
+  // Stops the end timer and shows 00:00:00 on the end row: what a move of the start does at once,
+  // so that no tick counts towards an end the start no longer has.
+  void ResetEndCountdown();
   // Moves and sizes the window and its six labels.
   void ApplyLayout(const ClockLayout& layout);
   // Sizes the window to monitor `monitorNumber` (1 = the first), puts it at

@@ -191,7 +191,7 @@ void SettingsWindow::ApplyDisplayTuning() {
 
 void SettingsWindow::SaveSettings() {
   settings_ = SettingsShown();
-  clock_.SetLabelText(ClockControl::EndReadout, "00:00:00");
+  clock_.ResetEndCountdown();
   SetVisible(false);
   // All keys go to the file in one replacement: one flush to disk instead of
   // ten, so the clock does not stall, and never a half-saved set.

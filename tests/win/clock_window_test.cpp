@@ -84,6 +84,25 @@ TEST_F(ClockWindowTest, TimersTickThroughTheMessageLoop) {
   EXPECT_GE(ticks[static_cast<int>(ClockTimer::Supervisor)], 2);
 }
 
+TEST_F(ClockWindowTest, ResettingTheEndCountdownStopsItsTimerAtZero) {
+  int endTicks = 0;
+  window.onTick = [&](ClockTimer t) { endTicks += t == ClockTimer::End; };
+  window.SetTimerInterval(ClockTimer::End, 100);
+  window.SetLabelText(ClockControl::EndReadout, "00:29:59");
+  window.ResetEndCountdown();
+  EXPECT_EQ(window.TimerInterval(ClockTimer::End), 0u);
+  EXPECT_EQ(window.LabelText(ClockControl::EndReadout), "00:00:00");
+  // No end tick is left queued to write over it.
+  const ULONGLONG end = GetTickCount64() + 300;
+  MSG msg;
+  while (GetTickCount64() < end) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(5);
+  }
+  EXPECT_EQ(endTicks, 0);
+  EXPECT_EQ(window.LabelText(ClockControl::EndReadout), "00:00:00");
+}
+
 TEST_F(ClockWindowTest, ChangingALabelTextRepaintsOnlyItsBox) {
   HWND hwnd = window.Hwnd();
   UpdateWindow(hwnd);
