@@ -85,6 +85,8 @@ const ControlDescription kControls[] = {
     On(kTimePage, {"标签4", Kind::Label, 128, 72, 200, 32, "标签"}),
     On(kTimePage, {"按钮2", Kind::Button, 96, 120, 128, 30, "NTP校时"}),
     On(kTimePage, {"标签12", Kind::Label, 8, 168, 352, 24, kRightsNote}),
+    // Under the Beijing time: this PC's offset and the round trip, or no answer.
+    On(kTimePage, {"ClockOffsetLabel", Kind::Label, 128, 104, 280, 16, ""}),
 
     On(kFontPage, {"透明标签9", Kind::TransparentLabel, 16, 40, 64, 24, "文字微调"}),
     Slider("滑块条1", 83, 40, 250, 40, 0, 20, 10),

@@ -24,7 +24,10 @@ SettingsWindow::SettingsWindow(Settings& settings, ClockWindow& clock)
     : ui::Form(settings_form::kForm), settings_(settings), clock_(clock) {}
 
 void SettingsWindow::OnCreated() {
-  networkTime_ = std::make_unique<TimePageClock>(Hwnd(), kNtpResultMessage);
+  const HWND self = Hwnd();
+  networkTime_ = std::make_unique<TimePageClock>(
+      self, kNtpResultMessage, BuiltInServers(), SetSystemClockUtc,
+      [self](const std::string& text) { ui::ShowMessage(self, text, "NTP校时", MB_OK | MB_ICONWARNING); });
   SetTimerInterval(时钟1, kForm.timers[时钟1].intervalMs);
   SelectPage(选择夹1, kSchedulePage);
   PopulateSettingsWindow();
@@ -138,7 +141,11 @@ void SettingsWindow::TimePageTick() {
   SetText(标签3, FormatDateTime(Now()));
   // The servers are asked only while the time page is on screen.
   const bool pageShown = IsVisible() && SelectedPage(选择夹1) == kTimePage;
-  if (networkTime_) SetText(标签4, networkTime_->Tick(pageShown));
+  if (!networkTime_) return;
+  // Until the first query ends the labels keep their creation text.
+  const TimePageClock::Texts texts = networkTime_->Tick(pageShown);
+  if (texts.beijing) SetText(标签4, *texts.beijing);
+  if (texts.sample) SetText(ClockOffsetLabel, *texts.sample);
 }
 
 void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
