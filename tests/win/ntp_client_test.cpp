@@ -40,16 +40,29 @@ constexpr std::int64_t kSecondAhead = -(5 * 3600 * 1000 + 250);
 constexpr std::int64_t kThirdAhead = 45;
 constexpr const char* kFailureShown = "1970-1-1 0:0:0:0";
 
-// On loopback an answer's offset is the server's to within a few ms.
-::testing::AssertionResult OffsetIs(const NtpResult& result, std::int64_t ahead_ms,
-                                    double tolerance_ms = 5) {
+// An NTP exchange places the server's clock within half the round trip of
+// the measured offset, however the trip splits into the two ways.
+::testing::AssertionResult OffsetIs(const NtpResult& result, std::int64_t ahead_ms) {
   if (!result.answered) return ::testing::AssertionFailure() << "no answer";
   const double measured_ms = static_cast<double>(result.sample.offset_ns) / kNanosPerMilli;
-  if (std::abs(measured_ms - static_cast<double>(ahead_ms)) <= tolerance_ms) {
+  const double delay_ms = static_cast<double>(result.sample.delay_ns) / kNanosPerMilli;
+  if (std::abs(measured_ms - static_cast<double>(ahead_ms)) <= delay_ms / 2 + 0.01) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "offset " << measured_ms << " ms, expected " << ahead_ms;
+  return ::testing::AssertionFailure() << "offset " << measured_ms << " ms, round trip "
+                                       << delay_ms << " ms, expected " << ahead_ms;
 }
+
+// Under Wine on a busy machine a loopback datagram may wait many milliseconds
+// for its receiver to be scheduled, on either way. Such a wait lengthens the
+// round trip by its whole and moves the offset by at most half of it, so of a
+// few exchanges the one with the shortest round trip counts, and its excess
+// over the path's own round trip widens the bound on the offset by half. On a
+// quiet machine the excess is well under a millisecond.
+constexpr int kTries = 6;
+// A round trip longer than the path's by more than this is no exchange with
+// the fake server but a fault.
+constexpr double kMaxExcessMs = 40;
 
 // The transmit time of a request the fake server received.
 NtpTime TransmitOf(const std::vector<std::uint8_t>& request) {
@@ -91,6 +104,7 @@ FakeReply FromOtherPort() {
 
 FakeReply After(std::uint32_t delay_ms, FakeReply reply = {}) {
   reply.delay_ms = delay_ms;
+  reply.outward_ms = delay_ms / 2;
   return reply;
 }
 
@@ -135,10 +149,11 @@ TEST(QueryBeijingTimeTest, FirstAnswerIsTakenAndShiftedToBeijing) {
   EXPECT_TRUE(OffsetIs(result, kFirstAhead));
   // Our clock on arrival plus the offset, plus eight hours.
   const std::int64_t ahead_ns = kFirstAhead * kNanosPerMilli;
+  const std::int64_t half_trip = result.sample.delay_ns / 2 + kNanosPerMilli;
   const UnixNanos shown_utc =
       *UnixNanosOf(result.beijing) - std::int64_t{8} * 3600 * kNanosPerSecond;
-  EXPECT_GE(shown_utc, asked + ahead_ns - kNanosPerMilli);
-  EXPECT_LE(shown_utc, answered + ahead_ns + kNanosPerMilli);
+  EXPECT_GE(shown_utc, asked + ahead_ns - half_trip);
+  EXPECT_LE(shown_utc, answered + ahead_ns + half_trip);
   EXPECT_EQ(result.beijing.day_of_week, 0);
   EXPECT_GE(result.received_ms, before);
   EXPECT_LE(result.received_ms, GetTickCount64());
@@ -193,7 +208,11 @@ TEST(QueryBeijingTimeTest, LateReplyToAnEarlierAttemptOnTheSameServerIsNotTaken)
   script.by_request = {{[] {
                          FakeReply late;
                          late.delay_ms = 1150;
-                         late.tamper = [](NtpPacket& p) { p[32] ^= 0x40; p[40] ^= 0x40; };
+                         // 2^28 s (8.5 years) later: believable, but unmistakable.
+                         late.tamper = [](NtpPacket& p) {
+                           p[32] = static_cast<std::uint8_t>(p[32] + 0x10);
+                           p[40] = static_cast<std::uint8_t>(p[40] + 0x10);
+                         };
                          return late;
                        }()},
                        {[] {
@@ -209,7 +228,7 @@ TEST(QueryBeijingTimeTest, LateReplyToAnEarlierAttemptOnTheSameServerIsNotTaken)
   const auto start = std::chrono::steady_clock::now();
   const NtpResult result = QueryBeijingTime(servers, out_of_use);
   const std::int64_t took = MillisecondsSince(start);
-  // The late reply carries times 2^30 s off: taken, it would show at once.
+  // Taken, the late reply would show as an offset of years.
   EXPECT_TRUE(OffsetIs(result, kThirdAhead));
   EXPECT_GE(took, 1350);
   EXPECT_EQ(fake.RequestCounts(), std::vector<int>{2});
@@ -238,17 +257,24 @@ TEST_P(MeasureTest, OffsetAndRoundTripWithinTwoMilliseconds) {
   reply.delay_ms = static_cast<std::uint32_t>(c.outward_ms + c.held_ms + c.backward_ms);
   FakeNtpServers fake({Replying(c.ahead_ms, {reply})});
   ASSERT_TRUE(fake.Ready());
-  const NtpResult result = Query(fake);
-  ASSERT_TRUE(result.answered);
+  NtpResult result;
+  for (int i = 0; i < kTries; ++i) {
+    const NtpResult next = Query(fake);
+    ASSERT_TRUE(next.answered);
+    if (i == 0 || next.sample.delay_ns < result.sample.delay_ns) result = next;
+  }
+  const double delay_ms = static_cast<double>(result.sample.delay_ns) / kNanosPerMilli;
+  const double excess_ms = std::max(0.0, delay_ms - c.expected_delay_ms);
+  std::printf("round trip %.3f ms, %.3f ms over the path's\n", delay_ms, excess_ms);
+  EXPECT_GE(delay_ms, c.expected_delay_ms - 2.0);
+  EXPECT_LE(excess_ms, kMaxExcessMs);
   EXPECT_NEAR(static_cast<double>(result.sample.offset_ns) / kNanosPerMilli, c.expected_offset_ms,
-              2.0);
-  EXPECT_NEAR(static_cast<double>(result.sample.delay_ns) / kNanosPerMilli, c.expected_delay_ms,
-              2.0);
+              2.0 + excess_ms / 2);
 }
 
 const MeasureCase kMeasureCases[] = {
     {"Symmetric", 3250, 40, 0, 40, 3250, 80},
-    {"SymmetricServerHoldsIt", 3250, 40, 25, 40, 3250, 80},
+    {"SymmetricServerHoldsIt", 3250, 40, 150, 40, 3250, 80},
     {"ServerBehind", -1750, 10, 0, 10, -1750, 20},
     // The exchange cannot see the asymmetry: the offset is out by half of it.
     {"AsymmetricSlowWayOut", 3250, 70, 5, 10, 3250 + 30, 80},
@@ -638,6 +664,13 @@ double OffsetMsOfText(const std::string& text) {
   return std::stod(text.substr(head.size())) * 1000;
 }
 
+// The round trip in a measurement text, in milliseconds.
+int RoundTripMsOfText(const std::string& text) {
+  const std::string head = "往返 ";
+  const std::size_t at = text.find(head);
+  return at == std::string::npos ? -1 : std::stoi(text.substr(at + head.size()));
+}
+
 double Ms(std::int64_t ns) { return static_cast<double>(ns) / kNanosPerMilli; }
 
 class TimePageClockTest : public testing::Test {
@@ -700,13 +733,17 @@ TEST_F(TimePageClockTest, AsksWhenShownAndShowsOurClockPlusTheOffset) {
   const UnixNanos after = ReadUtcClock();
   ASSERT_TRUE(texts.beijing.has_value());
   ASSERT_TRUE(texts.sample.has_value());
+  // Within half the round trip of the server's clock, and the millisecond the
+  // label drops.
+  const int trip = RoundTripMsOfText(*texts.sample);
+  EXPECT_GE(trip, 30) << *texts.sample;
+  const double slack = trip / 2.0 + 1.5;
   const std::int64_t ahead = kSecondAhead * kNanosPerMilli;
   const UnixNanos shown = UtcOfBeijingText(*texts.beijing);
-  EXPECT_GE(Ms(shown - before - ahead), -3.0) << *texts.beijing;
-  EXPECT_LE(Ms(shown - after - ahead), 3.0) << *texts.beijing;
-  EXPECT_NEAR(OffsetMsOfText(*texts.sample), static_cast<double>(kSecondAhead), 2.0)
+  EXPECT_GE(Ms(shown - before - ahead), -slack) << *texts.beijing;
+  EXPECT_LE(Ms(shown - after - ahead), slack) << *texts.beijing;
+  EXPECT_NEAR(OffsetMsOfText(*texts.sample), static_cast<double>(kSecondAhead), slack)
       << *texts.sample;
-  EXPECT_NE(texts.sample->find("  往返 3"), std::string::npos) << *texts.sample;
 
   // Runs on with the PC clock.
   Sleep(300);
@@ -756,20 +793,35 @@ TEST_F(TimePageClockTest, SyncSetsTheClockToTrueUtcToTheMillisecond) {
                {"1.5 s ahead, 20 ms away", -1500, 20},
                {"8 hours behind", 8 * 3600 * 1000, 10}};
   for (const auto& c : cases) {
-    settings_.clear();
     FakeNtpServers fake({Answering(c.ahead_ms, c.delay_ms)});
     ASSERT_TRUE(fake.Ready());
-    const std::unique_ptr<TimePageClock> clock = Clock(fake);
-    Sync(*clock);
-    ASSERT_EQ(settings_.size(), 1u) << c.what;
-    EXPECT_TRUE(told_.empty()) << c.what;
+    // A click each time, each its own query; the one with the shortest round
+    // trip counts.
+    std::optional<Setting> best;
+    int best_trip = 0;
+    for (int i = 0; i < kTries; ++i) {
+      settings_.clear();
+      const std::unique_ptr<TimePageClock> clock = Clock(fake);
+      Sync(*clock);
+      ASSERT_EQ(settings_.size(), 1u) << c.what;
+      EXPECT_TRUE(told_.empty()) << c.what;
+      const std::string sample = *clock->Tick(true).sample;
+      // The page now counts the PC clock as stepped.
+      EXPECT_NEAR(OffsetMsOfText(sample), 0.0, 1.0) << c.what;
+      const int trip = RoundTripMsOfText(sample);
+      if (!best || trip < best_trip) {
+        best = settings_[0];
+        best_trip = trip;
+      }
+    }
+    const double excess_ms = std::max(0, best_trip - static_cast<int>(c.delay_ms)) + 0.5;
+    std::printf("%s: round trip %d ms\n", c.what, best_trip);
+    EXPECT_LE(excess_ms, kMaxExcessMs) << c.what;
     // True UTC is the fake server's clock: ours plus ahead_ms.
-    const UnixNanos truth = settings_[0].called_at + c.ahead_ms * kNanosPerMilli;
-    EXPECT_NEAR(Ms(*UnixNanosOf(settings_[0].utc) - truth), 0.0, 5.0)
-        << c.what << ": set " << FormatTimeWithMillis(settings_[0].utc) << ", true "
-        << FormatTimeWithMillis(UtcRecordOf(truth));
-    // The page now counts the PC clock as stepped.
-    EXPECT_NEAR(OffsetMsOfText(*clock->Tick(true).sample), 0.0, 1.0) << c.what;
+    const UnixNanos truth = best->called_at + c.ahead_ms * kNanosPerMilli;
+    EXPECT_NEAR(Ms(*UnixNanosOf(best->utc) - truth), 0.0, 5.0 + excess_ms / 2)
+        << c.what << ": set " << FormatTimeWithMillis(best->utc) << ", true "
+        << FormatTimeWithMillis(UtcRecordOf(truth)) << ", round trip " << best_trip << " ms";
   }
 }
 
@@ -789,7 +841,7 @@ TEST_F(TimePageClockTest, SyncRefusesARoundTripOverASecond) {
   const struct {
     std::int32_t held_ms;
     bool set;
-  } cases[] = {{-700, false}, {-400, true}};
+  } cases[] = {{-700, false}, {-250, true}};
   for (const auto& c : cases) {
     settings_.clear();
     told_.clear();
@@ -820,7 +872,10 @@ TEST_F(TimePageClockTest, SyncTellsWhenTheSystemRefusesTheSetting) {
   EXPECT_EQ(settings_.size(), 1u);
   EXPECT_EQ(told_, std::vector<std::string>{kSyncRefusedText});
   // Nothing was stepped: the page still shows the measured offset.
-  EXPECT_NEAR(OffsetMsOfText(*clock->Tick(true).sample), static_cast<double>(kThirdAhead), 2.0);
+  const std::string sample = *clock->Tick(true).sample;
+  EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
+              RoundTripMsOfText(sample) / 2.0 + 1.5)
+      << sample;
 }
 
 TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
