@@ -5,6 +5,8 @@
 #
 # 1. countdown_bench (native): the per-tick decisions, Google Benchmark.
 # 2. tick_bench.exe under Wine: each timer handler's work on a real clock window.
+#    ntp_bench.exe under Wine: the offset error of 100 NTP queries against a fake server on
+#    127.0.0.1 with a 50 ms round trip.
 # 3. Vantrel.exe under Wine on the test desktop, with a start 10 minutes ahead and a 60-minute
 #    programme: the CPU of its process and of the wineserver over BENCH_SECONDS (default 60), then
 #    how late the current-time read-out changes after the second boundary, over BENCH_SAMPLES
@@ -24,7 +26,7 @@ app=$out/app
 
 fail() { echo "bench: $*" >&2; exit 1; }
 [ -x "$native/countdown_bench" ] || fail "no $native/countdown_bench: build first (make build)"
-for f in tick_bench.exe Vantrel.exe probe.exe digifaw.ttf; do
+for f in tick_bench.exe ntp_bench.exe Vantrel.exe probe.exe digifaw.ttf; do
   [ -f "$win32/$f" ] || fail "no $win32/$f: build first (make build)"
 done
 mkdir -p "$out"
@@ -49,6 +51,10 @@ echo "== countdown_bench (native, portable decisions)"
 echo
 echo "== tick_bench.exe (Wine, real clock window)"
 wine "$win32/tick_bench.exe" 10 2>&1 | tr -d '\r' | tee "$out/tick_bench.txt"
+
+echo
+echo "== ntp_bench.exe (Wine, fake NTP server on 127.0.0.1)"
+wine "$win32/ntp_bench.exe" 100 2>&1 | tr -d '\r' | tee "$out/ntp_bench.txt"
 
 echo
 echo "== Vantrel.exe (Wine)"
@@ -153,6 +159,10 @@ field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
   echo "== Summary"
   echo "Per-tick work on the real clock window (tick_bench.exe, Wine):"
   grep -E '^(tick|repaint|timers)' "$out/tick_bench.txt" | sed 's/^/  /'
+  echo "NTP offset error over 100 queries, 50 ms symmetric round trip (ntp_bench.exe, Wine):"
+  ntp=$(grep '^ntp ' "$out/ntp_bench.txt" || true)
+  echo "  median $(field "$ntp" offset_error_median_ms) ms, max $(field "$ntp" offset_error_max_ms) ms" \
+       "(round trip median $(field "$ntp" round_trip_median_ms) ms)"
   echo "Portable decisions (countdown_bench, native, time per call):"
   awk '/^BM_/ { printf "  %-30s %s %s\n", $1, $2, $3 }' "$out/countdown_bench.txt"
   echo "Vantrel.exe running $wall s (start 10 min ahead, 60 min programme), % of one core:"
