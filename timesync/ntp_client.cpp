@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <random>
 #include <system_error>
@@ -22,6 +23,18 @@ constexpr auto kStopWait = std::chrono::seconds(2);
 // Bits of a request's transmit fraction below about 15 microseconds are
 // random (RFC 5905, 9.1), so no two requests carry the same time.
 constexpr std::uint64_t kRandomTransmitBits = 0xFFFF;
+
+std::uint64_t RandomSeed() {
+  try {
+    std::random_device entropy;
+    return (std::uint64_t{entropy()} << 32) | entropy();
+  } catch (const std::exception&) {
+    // No entropy source: the clock's low bits still differ from run to run.
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return static_cast<std::uint64_t>(counter.QuadPart) ^ GetCurrentProcessId();
+  }
+}
 
 bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
@@ -121,8 +134,7 @@ NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServe
                            const std::atomic<bool>* stop) {
   WSADATA wsa_data;
   WSAStartup(MAKEWORD(2, 2), &wsa_data);
-  std::random_device entropy;
-  std::mt19937_64 random(entropy());
+  std::mt19937_64 random(RandomSeed());
 
   NtpResult result;
   std::vector<std::uint8_t> reply;
