@@ -25,9 +25,12 @@ SettingsWindow::SettingsWindow(Settings& settings, ClockWindow& clock)
 
 void SettingsWindow::OnCreated() {
   const HWND self = Hwnd();
-  networkTime_ = std::make_unique<TimePageClock>(
-      self, kNtpResultMessage, BuiltInServers(), SetSystemClockUtc,
-      [self](const std::string& text) { ui::ShowMessage(self, text, "NTP校时", MB_OK | MB_ICONWARNING); });
+  // "NTP校时" says why it left the clock alone.
+  const auto tell = [self](const std::string& text) {
+    ui::ShowMessage(self, text, "NTP校时", MB_OK | MB_ICONWARNING);
+  };
+  networkTime_ = std::make_unique<TimePageClock>(self, kNtpResultMessage, BuiltInServers(),
+                                                 SetSystemClockUtc, tell);
   SetTimerInterval(时钟1, kForm.timers[时钟1].intervalMs);
   SelectPage(选择夹1, kSchedulePage);
   PopulateSettingsWindow();

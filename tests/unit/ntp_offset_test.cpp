@@ -68,7 +68,7 @@ TEST(UnixNanosFromNtpTimeTest, PicksTheEraThatFollowsThePivot) {
 // T1..T4 as our and the server's clocks would stamp them.
 struct Exchange {
   const char* what;
-  UnixNanos sent;         // T1, our clock
+  UnixNanos sent;  // T1, our clock
   std::int64_t server_ahead;
   std::int64_t outward;   // network time to the server
   std::int64_t held;      // time the server takes to answer
@@ -98,8 +98,8 @@ TEST(MeasureNtpSampleTest, OffsetAndRoundTripOfRfc5905) {
        15 * kMs},
       {"PC clock 26 years behind", At(2000, 1, 1, 0, 0, 0), 820454400 * kSecond, 8 * kMs, 0,
        8 * kMs},
-      {"PC clock 30 years ahead across the boundary", At(2040, 1, 1, 0, 0, 0),
-       -946684800 * kSecond, 8 * kMs, 0, 8 * kMs},
+      {"PC clock 30 years ahead across the boundary", At(2040, 1, 1, 0, 0, 0), -946684800 * kSecond,
+       8 * kMs, 0, 8 * kMs},
   };
   for (const Exchange& c : cases) {
     const NtpSample sample = Measure(c);
@@ -146,8 +146,7 @@ TEST(IsBelievableServerTimeTest, FromTheBuildToFiftyYearsOn) {
       {"50 years and a day on", At(2076, 12, 14, 0, 0, 0), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsBelievableServerTime(NtpTimeFromUnixNanos(c.instant), built), c.believed)
-        << c.what;
+    EXPECT_EQ(IsBelievableServerTime(NtpTimeFromUnixNanos(c.instant), built), c.believed) << c.what;
   }
 }
 
@@ -163,8 +162,8 @@ TEST(ProgramBuildTimeTest, IsADayStartBeforeNowAndAfterThisCodeWasWritten) {
 
 TEST(UtcRecordTest, RoundTripsWithMillisecondsAndRejectsNoDate) {
   const TimeRecord records[] = {
-      MakeTimeRecord(1970, 1, 1, 0, 0, 0),        MakeTimeRecord(2024, 2, 29, 23, 59, 59, 999),
-      MakeTimeRecord(2036, 2, 7, 6, 28, 16, 1),   MakeTimeRecord(1900, 3, 1, 12, 0, 0, 5),
+      MakeTimeRecord(1970, 1, 1, 0, 0, 0),         MakeTimeRecord(2024, 2, 29, 23, 59, 59, 999),
+      MakeTimeRecord(2036, 2, 7, 6, 28, 16, 1),    MakeTimeRecord(1900, 3, 1, 12, 0, 0, 5),
       MakeTimeRecord(2100, 12, 31, 23, 59, 59, 0),
   };
   for (const TimeRecord& record : records) {
@@ -172,12 +171,16 @@ TEST(UtcRecordTest, RoundTripsWithMillisecondsAndRejectsNoDate) {
     ASSERT_TRUE(instant.has_value()) << FormatTimeWithMillis(record);
     EXPECT_EQ(UtcRecordOf(*instant), record) << FormatTimeWithMillis(record);
   }
-  EXPECT_EQ(UtcRecordOf(At(2024, 3, 5, 6, 7, 9, 45) + 999999), MakeTimeRecord(2024, 3, 5, 6, 7, 9, 45));
+  EXPECT_EQ(UtcRecordOf(At(2024, 3, 5, 6, 7, 9, 45) + 999999),
+            MakeTimeRecord(2024, 3, 5, 6, 7, 9, 45));
   EXPECT_EQ(UtcRecordOf(-1), MakeTimeRecord(1969, 12, 31, 23, 59, 59, 999));
 
   const TimeRecord no_dates[] = {
-      TimeRecord{}, MakeTimeRecord(2023, 2, 29, 0, 0, 0), MakeTimeRecord(2024, 13, 1, 0, 0, 0),
-      MakeTimeRecord(2024, 1, 1, 24, 0, 0), MakeTimeRecord(2024, 1, 1, 0, 0, 0, 1000),
+      TimeRecord{},
+      MakeTimeRecord(2023, 2, 29, 0, 0, 0),
+      MakeTimeRecord(2024, 13, 1, 0, 0, 0),
+      MakeTimeRecord(2024, 1, 1, 24, 0, 0),
+      MakeTimeRecord(2024, 1, 1, 0, 0, 0, 1000),
   };
   for (const TimeRecord& record : no_dates) {
     EXPECT_FALSE(UnixNanosOf(record).has_value()) << FormatTimeWithMillis(record);
