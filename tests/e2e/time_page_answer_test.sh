@@ -12,15 +12,24 @@ make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)"
 {
   echo "127.0.0.1 localhost"
   sed -n '/BuiltInNtpServers =/,/;/p' "$source/timesync/ntp_packet.h" \
-    | grep -o '"[^"\\]*' | tr -d '"' | sed 's/^/127.0.0.1 /'
+    | grep -o '"[a-z0-9.-]\+' | tr -d '"' | sed 's/^/127.0.0.1 /'
 } >"$work/hosts"
 grep -q 'ntp.aliyun.com' "$work/hosts" || fail "no server names found"
+
+# Wine's sockets belong to its server process: the program's Wine server has
+# to start inside the namespace too, so none may be running now.
+wineserver -k 2>/dev/null || true
+timeout 10 wineserver -w 2>/dev/null || true
 
 # The server's clock is 0.125 s ahead, the path 19 ms each way.
 unshare -mn bash -c 'ip link set lo up && mount --bind "$1" /etc/hosts &&
   { python3 "$2" 0.125 0.019 120 & } && cd "$3" && exec wine Vantrel.exe' \
   _ "$work/hosts" "$source/tests/support/fake_ntp_server.py" "$work" &
 app_pid=$!
+# Asked before the program's own Wine server runs, the probe would start one
+# outside the namespace, and the program's sockets would live there: wait for
+# the window on the X side first.
+for _ in $(seq 150); do xdotool search --name '^参数设置$' >/dev/null 2>&1 && break; sleep 0.2; done
 probe wait 参数设置 20 || fail "no settings window"; sleep 1
 select_page 2
 
