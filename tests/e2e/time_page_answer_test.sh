@@ -23,7 +23,7 @@ timeout 10 wineserver -w 2>/dev/null || true
 
 # The server's clock is 0.125 s ahead, the path 19 ms each way.
 unshare -mn bash -c 'ip link set lo up && mount --bind "$1" /etc/hosts &&
-  { python3 "$2" 0.125 0.019 120 & } && cd "$3" && exec wine Vantrel.exe' \
+  { python3 "$2" 0.125 0.019 60 >/dev/null 2>&1 & } && cd "$3" && exec wine Vantrel.exe' \
   _ "$work/hosts" "$source/tests/support/fake_ntp_server.py" "$work" &
 app_pid=$!
 # Asked before the program's own Wine server runs, the probe would start one
