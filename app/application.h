@@ -48,7 +48,8 @@ class Application {
  private:
   void OnClockCreated();
   void OnClockTick(clock_form::Timer timer);
-  // A new start: kept, announced, saved; the end read-out restarts at zero.
+  // A new start: kept, announced, saved; the end countdown stops at 00:00:00
+  // until the supervisor finds the new start passed.
   bool ApplyNewStart(std::string startTime);
   Schedule CurrentSchedule() const;
 
