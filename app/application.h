@@ -48,6 +48,8 @@ class Application {
  private:
   void OnClockCreated();
   void OnClockTick(clock_form::Timer timer);
+  // Runs the ticks once, before the clock window is first shown.
+  void ShowCurrentReadouts();
   // A new start: kept, announced, saved; the end read-out restarts at zero.
   bool ApplyNewStart(std::string startTime);
   Schedule CurrentSchedule() const;
