@@ -580,7 +580,7 @@ void Form::UpdateWallClockWaker() {
 
 void Form::OnWallClockBoundary() {
   waker_.Taken();
-  const LONGLONG now = WallClockWaker::SystemTimeTicks();
+  const LONGLONG now = waker_.AwaitBoundary();
   for (size_t t = 0; t < timerIntervals_.size() && hwnd_; ++t) {
     const UINT interval = timerIntervals_[t];
     if (!OnWallClock(interval)) continue;

@@ -12,6 +12,13 @@ constexpr LONGLONG kTicksPerMs = 10000;  // file-time ticks of 100 ns
 // clock, which may run a hair ahead of the system time; a wake that still
 // finds the system time short of the boundary waits again for the rest.
 constexpr LONGLONG kPastBoundaryTicks = 5000;
+// Whole seconds, where read-outs of seconds turn, get a head start: the window
+// is woken this long before and waits for the exact moment on the CPU
+// (AwaitBoundary), so that the delays of waking threads on a busy PC fall
+// before the boundary rather than after it. It costs about this much CPU time
+// once a second.
+constexpr LONGLONG kHeadStartTicks = 40000;
+constexpr LONGLONG kTicksPerSecond = 10000000;
 
 using PeriodCall = UINT(WINAPI*)(UINT);
 
@@ -98,21 +105,42 @@ DWORD WINAPI WallClockWaker::ThreadMain(void* self) {
 
 void WallClockWaker::Run() {
   const LONGLONG period = static_cast<LONGLONG>(periodMs_) * kTicksPerMs;
+  const auto nextAfter = [period](LONGLONG t) { return (t / period + 1) * period; };
   HANDLE waits[2] = {stop_, timer_};
   LONGLONG now = SystemTimeTicks();
-  LONGLONG boundary = (now / period + 1) * period;
+  LONGLONG boundary = nextAfter(now);
   for (;;) {
-    if (now >= boundary) {
+    const LONGLONG wakeAt = boundary % kTicksPerSecond == 0 ? boundary - kHeadStartTicks
+                                                            : boundary + kPastBoundaryTicks;
+    if (now >= wakeAt) {
+      boundary_.store(boundary);
       if (!posted_.exchange(true)) PostMessageW(window_, message_, 0, 0);
+      boundary = nextAfter(now > boundary ? now : boundary);
+      continue;
     }
-    // After a boundary, and after the clock was set back, aim at the next one.
-    if (now >= boundary || boundary - now > period) boundary = (now / period + 1) * period;
+    if (boundary - now > 2 * period) {
+      // The clock was set back: aim at the next boundary from the new time.
+      boundary = nextAfter(now);
+      continue;
+    }
     LARGE_INTEGER due;
-    due.QuadPart = -(boundary - now + kPastBoundaryTicks);  // negative: relative to now
+    due.QuadPart = -(wakeAt - now);  // negative: relative to now
     if (!SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) return;
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
     now = SystemTimeTicks();
   }
+}
+
+LONGLONG WallClockWaker::AwaitBoundary() {
+  const LONGLONG boundary = boundary_.load();
+  LONGLONG now = SystemTimeTicks();
+  // Never longer than a head start, whatever happened to the clock meanwhile.
+  const LONGLONG giveUp = now + kHeadStartTicks + kTicksPerMs;
+  while (now < boundary && now < giveUp) {
+    YieldProcessor();
+    now = SystemTimeTicks();
+  }
+  return now;
 }
 
 }  // namespace vantrel::ui

@@ -9,7 +9,8 @@
 // (Windows 10 1803 and later); elsewhere an ordinary one, with the system
 // timer resolution raised to 1 ms while the waker runs. Posted messages are
 // taken before the window's other work and also by modal loops (message
-// boxes), so the wake reaches the window at once wherever it is waiting.
+// boxes), so the wake reaches the window at once wherever it is waiting. Whole
+// seconds get a head start (see AwaitBoundary).
 
 #include <windows.h>
 
@@ -39,6 +40,10 @@ class WallClockWaker {
   // The window calls this when it takes the message. Until then no further
   // message is posted, so a busy window gets one wake, not a backlog.
   void Taken() { posted_.store(false); }
+  // Then it calls this: returns once the system time has reached the
+  // boundary the message was posted for (at once when it has), and gives the
+  // system time then, in file-time ticks.
+  LONGLONG AwaitBoundary();
 
   // The system time (UTC) now in file-time ticks of 100 ns, from the precise
   // system clock where Windows has it (8 and later; looked up at run time so
@@ -58,6 +63,7 @@ class WallClockWaker {
   bool highResolution_ = false;
   bool raisedResolution_ = false;
   std::atomic<bool> posted_{false};
+  std::atomic<LONGLONG> boundary_{0};  // of the last message posted
 };
 
 }  // namespace vantrel::ui
