@@ -9,27 +9,31 @@ all: build
 deps:
 	bash tools/install-deps.sh
 
-$(BUILD)/native/CMakeCache.txt:
-	cmake -S . -B $(BUILD)/native -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
-$(BUILD)/win32/CMakeCache.txt:
-	cmake -S . -B $(BUILD)/win32 -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake
-$(BUILD)/win64/CMakeCache.txt:
-	cmake -S . -B $(BUILD)/win64 -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVANTREL_TESTS=OFF \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake
+# (Re)configures a build folder; cheap when nothing changed.
+configure = cmake -S . -B $(BUILD)/$(1) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(2) >/dev/null
+native_config = $(call configure,native)
+win32_config  = $(call configure,win32,-DVANTREL_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake)
+win64_config  = $(call configure,win64,-DVANTREL_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake)
 
-# Builds Vantrel.exe and digifaw.ttf into build/win32, the native unit tests,
-# and compiles everything for x86_64 as a check.
-build: $(BUILD)/native/CMakeCache.txt $(BUILD)/win32/CMakeCache.txt $(BUILD)/win64/CMakeCache.txt
+# Everything: both Windows builds (the program, the Windows-side tests, the
+# probe, the tick benchmark; warnings are errors), the native unit tests.
+build:
+	$(win32_config)
+	$(win64_config)
+	$(native_config)
 	cmake --build $(BUILD)/win32 -j $(JOBS)
-	cmake --build $(BUILD)/native -j $(JOBS)
 	cmake --build $(BUILD)/win64 -j $(JOBS)
-	@printf 'subdirs("native")\nsubdirs("win32")\n' > $(BUILD)/CTestTestfile.cmake
+	cmake --build $(BUILD)/native -j $(JOBS)
 
-run: deps build
-	bash tools/run-clock.sh $(BUILD)/win32
+# Builds only the program this machine runs (tools/wine-arch.sh), then starts it.
+run: deps
+	@arch=$$(bash -c '. tools/wine-arch.sh; vantrel_pick_arch; echo $$VANTREL_ARCH'); \
+	if [ $$arch = win32 ]; then $(win32_config); else $(win64_config); fi; \
+	cmake --build $(BUILD)/$$arch -j $(JOBS) --target Vantrel clock_font && \
+	bash tools/run-clock.sh $(BUILD)/$$arch
 
 test: deps build
+	@bash tools/select-tests.sh $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: deps build

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Speed figures of the clock.
 #
-#   bench/run.sh BUILD_DIR     BUILD_DIR holds the native/ and win32/ builds (make bench: build)
+#   bench/run.sh BUILD_DIR     BUILD_DIR holds the native/, win32/ and win64/ builds (make bench: build)
+#
+# The Windows figures come from the build this machine runs (tools/wine-arch.sh): the i686
+# one where 32-bit programs execute, else the x86_64 one under wine64.
 #
 # 1. countdown_bench (native): the per-tick decisions, Google Benchmark.
 # 2. tick_bench.exe under Wine: each timer handler's work on a real clock window.
@@ -16,7 +19,10 @@ set -euo pipefail
 root=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 native=$root/native
-win32=$root/win32
+# shellcheck disable=SC1091
+. "$source_dir/tools/wine-arch.sh"
+vantrel_pick_arch
+win=$root/$VANTREL_ARCH
 seconds=${BENCH_SECONDS:-60}
 samples=${BENCH_SAMPLES:-120}
 out=$root/bench-out
@@ -25,11 +31,12 @@ app=$out/app
 fail() { echo "bench: $*" >&2; exit 1; }
 [ -x "$native/countdown_bench" ] || fail "no $native/countdown_bench: build first (make build)"
 for f in tick_bench.exe Vantrel.exe probe.exe digifaw.ttf; do
-  [ -f "$win32/$f" ] || fail "no $win32/$f: build first (make build)"
+  [ -f "$win/$f" ] || fail "no $win/$f: build first (make build)"
 done
 mkdir -p "$out"
 
-export VANTREL_BUILD=$win32
+export VANTREL_BUILD=$win VANTREL_ARCH
+echo "Windows figures from $win: $VANTREL_ARCH_WHY."
 app_pid=""
 finish() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
@@ -40,7 +47,7 @@ trap finish EXIT
 echo "== test desktop"
 bash "$source_dir/tests/support/test-env.sh" start
 # shellcheck disable=SC1091
-. "$win32/test-env"
+. "$win/test-env"
 
 echo
 echo "== countdown_bench (native, portable decisions)"
@@ -48,13 +55,13 @@ echo "== countdown_bench (native, portable decisions)"
 
 echo
 echo "== tick_bench.exe (Wine, real clock window)"
-wine "$win32/tick_bench.exe" 10 2>&1 | tr -d '\r' | tee "$out/tick_bench.txt"
+wine "$win/tick_bench.exe" 10 2>&1 | tr -d '\r' | tee "$out/tick_bench.txt"
 
 echo
 echo "== Vantrel.exe (Wine)"
 rm -rf "$app"
 mkdir -p "$app"
-cp "$win32/Vantrel.exe" "$win32/digifaw.ttf" "$app/"
+cp "$win/Vantrel.exe" "$win/digifaw.ttf" "$app/"
 start=$(date -d '-5 minutes' '+%Y/%-m/%-d/%-H/%-M/%-S')
 iconv -f UTF-8 -t GBK <<EOT | sed 's/$/\r/' >"$app/config.ini"
 [配置项]
@@ -73,7 +80,7 @@ iconv -f UTF-8 -t GBK <<EOT | sed 's/$/\r/' >"$app/config.ini"
 EOT
 (cd "$app" && exec wine Vantrel.exe) >"$out/vantrel.log" 2>&1 &
 app_pid=$!
-wine "$win32/probe.exe" wait Vantrel 30 || fail "the clock window did not appear"
+wine "$win/probe.exe" wait Vantrel 30 || fail "the clock window did not appear"
 # Start-up (fonts, settings window) is over well before this.
 sleep 3
 
@@ -102,7 +109,7 @@ server_pid=$(ours 'wineserver' | head -1)
 # The prefix's other Wine processes (explorer.exe, services.exe ...) and the X server, for
 # information only.
 others=$(ours '\.exe' | grep -vx "$vantrel_pid" | tr '\n' ' ' || true)
-xvfb_pid=$(cat "$win32/xvfb.pid")
+xvfb_pid=$(cat "$win/xvfb.pid")
 
 # utime + stime in clock ticks; the fields after the ")" that closes the command name.
 cpu_ticks() {
@@ -144,7 +151,7 @@ wall=$(awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", t1 - t0 }')
 echo "Flip delay over $samples changes of each read-out and of the time page's local time"
 # The time page's local time is the label of the settings window that shows today's date.
 watched="北京时间,开播计时,结束计时,参数设置>~$(date '+%Y')年"
-latency=$(wine "$win32/probe.exe" latency Vantrel "$watched" "$samples" | tr -d '\r') \
+latency=$(wine "$win/probe.exe" latency Vantrel "$watched" "$samples" | tr -d '\r') \
   || fail "the latency probe saw no change"
 echo "$latency" | tee "$out/latency.txt"
 kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel.exe ended during the latency run"

@@ -2,8 +2,19 @@
 # Starts the clock under Wine: on the current X display when there is one;
 # otherwise on a virtual 1920 x 1080 display, saving a screenshot after a few
 # seconds and stopping again.
+#   run-clock.sh [BUILD_DIR]   BUILD_DIR is build/win32 or build/win64; by default
+#                              the one this machine runs (tools/wine-arch.sh)
 set -euo pipefail
-build=$(cd "${1:-build/win32}" && pwd)
+# shellcheck disable=SC1091
+. "$(dirname "$0")/wine-arch.sh"
+vantrel_pick_arch
+build=$(cd "${1:-build/$VANTREL_ARCH}" && pwd)
+arch=$(basename "$build")
+case $arch in
+  win32) echo "Running the i686 build ($build): $VANTREL_ARCH_WHY." ;;
+  win64) echo "Running the x86_64 build under wine64 ($build): $VANTREL_ARCH_WHY." ;;
+  *) echo "run-clock.sh: $build is neither a win32 nor a win64 build folder" >&2; exit 2 ;;
+esac
 run=$build/run
 prefix=$build/wineprefix-run
 mkdir -p "$run"
@@ -15,7 +26,8 @@ if [ ! -f "$run/config.ini" ]; then
   printf '[配置项]\n开播时间=%s\n节目时长=60\n[显示区域]\n显示器=1\n左边=0\n顶边=0\n文字边距微调=10\n数字边距微调=30\n字体大小=300\n[自动化]\n自动重置=真\n等待时间=60\n' "$start" \
     | sed 's/$/\r/' | iconv -f UTF-8 -t GBK >"$run/config.ini"
 fi
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+export WINEPREFIX=$prefix
+vantrel_wine_env "$arch"
 
 first_run() {
   if [ ! -f "$prefix/system.reg" ]; then

@@ -4,8 +4,9 @@
 # start caption turns from counting down to counting up when the start passes.
 . "$(dirname "$0")/lib.sh"
 
-# A start 4 seconds ahead, a one-minute programme.
-start=$(date -d '+4 seconds' '+%Y/%-m/%-d/%-H/%-M/%-S')
+# A start 20 seconds ahead (a slow Wine start-up must not pass it), a
+# one-minute programme.
+start=$(date -d '+20 seconds' '+%Y/%-m/%-d/%-H/%-M/%-S')
 make_app_dir "$(studio_config "$start" 1 假 0)"
 start_app
 sleep 0.5
@@ -21,11 +22,15 @@ pass "labels at their layout places"
 
 [ "$(control_text Vantrel 标签2)" = "开播倒计：" ] || fail "caption before the start: $(control_text Vantrel 标签2)"
 before=$(control_text Vantrel 开播计时)
-[[ "$before" =~ ^00:00:0[0-4]$ ]] || fail "start read-out before the start: $before"
+[[ "$before" =~ ^00:00:([01][0-9]|20)$ ]] || fail "start read-out before the start: $before"
 pass "before the start: 开播倒计： $before"
 
 now1=$(control_text Vantrel 北京时间)
-sleep 6
+for _ in $(seq 250); do
+  [ "$(control_text Vantrel 标签2)" = "开播正计：" ] && break
+  sleep 0.1
+done
+sleep 1
 now2=$(control_text Vantrel 北京时间)
 [ "$now1" != "$now2" ] || fail "the current time does not move ($now1)"
 [ "$now2" = "$(date '+%H:%M:%S')" ] || [ "$now2" = "$(date -d '-1 second' '+%H:%M:%S')" ] \
@@ -34,9 +39,12 @@ pass "current time counts: $now1 -> $now2"
 
 [ "$(control_text Vantrel 标签2)" = "开播正计：" ] || fail "caption after the start: $(control_text Vantrel 标签2)"
 after=$(control_text Vantrel 开播计时)
-[[ "$after" =~ ^00:00:0[1-6]$ ]] || fail "start read-out after the start: $after"
+[[ "$after" =~ ^00:00:0[0-9]$ ]] || fail "start read-out after the start: $after"
 end=$(control_text Vantrel 结束计时)
-[[ "$end" =~ ^00:00:5[3-9]$ ]] || fail "end read-out: $end"
+[[ "$end" =~ ^00:00:5[0-9]$ ]] || fail "end read-out: $end"
+# Time since the start and time to the end add up to the programme's minute.
+sum=$((10#${after##*:} + 10#${end##*:}))
+(( sum >= 59 && sum <= 61 )) || fail "since the start $after and to the end $end do not make a minute"
 pass "after the start: 开播正计： $after, end in $end"
 
 screenshot "$work/shot.png"

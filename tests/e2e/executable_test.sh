@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
-# What the build delivers: one 32-bit GUI executable that needs only system
-# DLLs, and beside it the clock face with equal-width digits.
+# What the build delivers: one GUI executable that needs only system DLLs,
+# and beside it the clock face with equal-width digits.
 . "$(dirname "$0")/lib.sh"
 
-headers=$(i686-w64-mingw32-objdump -p "$build/Vantrel.exe")
-grep -q 'Magic.*(PE32)$' <<<"$headers" || fail "not a 32-bit executable"
-grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "not a GUI program"
-system='^(ADVAPI32|COMCTL32|GDI32|KERNEL32|SHELL32|USER32|WS2_32|msvcrt|OLE32|OLEAUT32|UxTheme|SHLWAPI)\.dll$'
-while read -r dll; do
-  grep -qiE "$system" <<<"$dll" || fail "needs a DLL of its own: $dll"
-done < <(grep 'DLL Name:' <<<"$headers" | awk '{ print $3 }')
-pass "PE32 GUI executable importing system DLLs only"
-
-# Windows 7 is among the supported systems: nothing newer may be imported
-# directly (such functions are looked up at run time).
-for newer in GetSystemTimePreciseAsFileTime GetDpiForWindow GetDpiForSystem \
-             SetProcessDpiAwarenessContext CreateFile2 SetThreadDescription; do
-  grep -qw "$newer" <<<"$headers" && fail "imports $newer, which Windows 7 lacks"
+# Both builds: the i686 one is the product (PE32), the x86_64 one runs where
+# 32-bit programs cannot (PE32+). Each is checked where it has been built.
+builds=$(dirname "$build")
+checked=0
+for arch in win32 win64; do
+  exe=$builds/$arch/Vantrel.exe
+  [ -f "$exe" ] || continue
+  case $arch in
+    win32) headers=$(i686-w64-mingw32-objdump -p "$exe"); format=PE32 ;;
+    win64) headers=$(x86_64-w64-mingw32-objdump -p "$exe"); format=PE32+ ;;
+  esac
+  grep -qF "($format)" <<<"$(grep Magic <<<"$headers")" || fail "$arch: not a $format executable"
+  grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "$arch: not a GUI program"
+  system='^(ADVAPI32|COMCTL32|GDI32|KERNEL32|SHELL32|USER32|WS2_32|msvcrt|OLE32|OLEAUT32|UxTheme|SHLWAPI)\.dll$'
+  while read -r dll; do
+    grep -qiE "$system" <<<"$dll" || fail "$arch: needs a DLL of its own: $dll"
+  done < <(grep 'DLL Name:' <<<"$headers" | awk '{ print $3 }')
+  # Windows 7 is among the supported systems: nothing newer may be imported
+  # directly (such functions are looked up at run time).
+  for newer in GetSystemTimePreciseAsFileTime GetDpiForWindow GetDpiForSystem \
+               SetProcessDpiAwarenessContext CreateFile2 SetThreadDescription; do
+    grep -qw "$newer" <<<"$headers" && fail "$arch: imports $newer, which Windows 7 lacks"
+  done
+  pass "$arch: $format GUI executable importing system DLLs only, nothing newer than Windows 7"
+  checked=$((checked + 1))
 done
-pass "no import newer than Windows 7"
+[ -f "$build/Vantrel.exe" ] && [ "$checked" -gt 0 ] || fail "no Vantrel.exe in $build"
 
 /usr/bin/python3 - "$build/digifaw.ttf" <<'PY' || fail "digifaw.ttf is not the clock face"
 import sys

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The shared desktop of a test run: one Xvfb display (1920 x 1080) and one
 # Wine prefix inside the build folder, with the clock face installed.
+# VANTREL_ARCH (win32 or win64) names the build whose programs run there.
 #   test-env.sh start   starts them and records them in $VANTREL_BUILD/test-env
 #   test-env.sh stop    ends them
 set -euo pipefail
 build=${VANTREL_BUILD:?}
+arch=${VANTREL_ARCH:-win32}
 state=$build/test-env
+# shellcheck disable=SC1091
+. "$(dirname "$0")/../../tools/wine-arch.sh"
 prefix=$build/wineprefix
 
 case "${1:-}" in
@@ -20,13 +24,11 @@ case "${1:-}" in
     echo "$!" >"$build/xvfb.pid"
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
     [ -e /tmp/.X11-unix/X$display ] || { echo "Xvfb did not start" >&2; cat "$build/xvfb.log" >&2; exit 1; }
-    cat >"$state" <<EOT
-export DISPLAY=:$display
-export WINEPREFIX=$prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win32
-EOT
+    {
+      echo "export DISPLAY=:$display"
+      echo "export WINEPREFIX=$prefix"
+      vantrel_wine_exports "$arch"
+    } >"$state"
     # shellcheck disable=SC1090
     . "$state"
     if [ ! -f "$prefix/system.reg" ]; then
@@ -36,7 +38,7 @@ EOT
     wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
     wineserver -w
     bash "$(dirname "$0")/install-font.sh" "$prefix" "$build/digifaw.ttf"
-    echo "desktop ready on $DISPLAY, prefix $prefix"
+    echo "desktop ready on $DISPLAY, $arch prefix $prefix"
     ;;
   stop)
     if [ -f "$state" ]; then

@@ -6,6 +6,8 @@ if [ -n "$build" ] && [ -f "$build/test-env" ]; then
   # shellcheck disable=SC1090
   . "$build/test-env"
 else
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # shellcheck disable=SC1091
+  . "$(dirname "$0")/../../tools/wine-arch.sh"
+  vantrel_wine_env "${VANTREL_ARCH:-win32}"
 fi
 exec wine "$@"
