@@ -76,7 +76,7 @@ void InvalidateArea(HWND form, const RECT* area) {
   RedrawWindow(form, area, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
-// Posted by a form's wall-clock waker just after each boundary.
+// Posted by a form's wall-clock waker at each boundary (see WallClockWaker).
 UINT WallClockMessage() {
   static const UINT message = RegisterWindowMessageW(L"Vantrel.WallClockBoundary");
   return message;

@@ -1,5 +1,7 @@
 #include "app/wall_clock_waker.h"
 
+#include <algorithm>
+
 namespace vantrel::ui {
 namespace {
 
@@ -13,11 +15,14 @@ constexpr LONGLONG kTicksPerMs = 10000;  // file-time ticks of 100 ns
 // finds the system time short of the boundary waits again for the rest.
 constexpr LONGLONG kPastBoundaryTicks = 5000;
 // Whole seconds, where read-outs of seconds turn, get a head start: the window
-// is woken this long before and waits for the exact moment on the CPU
+// is woken a little before and waits for the exact moment on the CPU
 // (AwaitBoundary), so that the delays of waking threads on a busy PC fall
-// before the boundary rather than after it. It costs about this much CPU time
-// once a second.
-constexpr LONGLONG kHeadStartTicks = 40000;
+// before the boundary rather than after it. The head start follows how late
+// the timer's wakes have lately come (a maximum that fades by 1/64 per wake),
+// plus a margin for passing the message on, within these bounds; it costs
+// about that much CPU time once a second.
+constexpr LONGLONG kMinHeadStartTicks = 10000;
+constexpr LONGLONG kMaxHeadStartTicks = 50000;
 constexpr LONGLONG kTicksPerSecond = 10000000;
 
 using PeriodCall = UINT(WINAPI*)(UINT);
@@ -109,8 +114,11 @@ void WallClockWaker::Run() {
   HANDLE waits[2] = {stop_, timer_};
   LONGLONG now = SystemTimeTicks();
   LONGLONG boundary = nextAfter(now);
+  LONGLONG lateness = 0;
   for (;;) {
-    const LONGLONG wakeAt = boundary % kTicksPerSecond == 0 ? boundary - kHeadStartTicks
+    const LONGLONG headStart =
+        std::clamp(lateness + kMinHeadStartTicks, kMinHeadStartTicks, kMaxHeadStartTicks);
+    const LONGLONG wakeAt = boundary % kTicksPerSecond == 0 ? boundary - headStart
                                                             : boundary + kPastBoundaryTicks;
     if (now >= wakeAt) {
       boundary_.store(boundary);
@@ -128,6 +136,7 @@ void WallClockWaker::Run() {
     if (!SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) return;
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
     now = SystemTimeTicks();
+    lateness = std::max(now - wakeAt, lateness - lateness / 64);
   }
 }
 
@@ -135,7 +144,7 @@ LONGLONG WallClockWaker::AwaitBoundary() {
   const LONGLONG boundary = boundary_.load();
   LONGLONG now = SystemTimeTicks();
   // Never longer than a head start, whatever happened to the clock meanwhile.
-  const LONGLONG giveUp = now + kHeadStartTicks + kTicksPerMs;
+  const LONGLONG giveUp = now + kMaxHeadStartTicks + kTicksPerMs;
   while (now < boundary && now < giveUp) {
     YieldProcessor();
     now = SystemTimeTicks();
