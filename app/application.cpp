@@ -111,7 +111,7 @@ bool Application::ApplyNewStart(std::string startTime) {
   if (settingsWindow_) settingsWindow_->OnStartChanged(settings_.StartTime);
   const bool saved = WriteConfigValue(ConfigPath(), kScheduleSection, kStartTimeKey,
                                       settings_.StartTime);
-  clock_.SetLabelText(clock_form::结束计时, kZeroTime);
+  clock_.ResetEndCountdown();
   return saved;
 }
 

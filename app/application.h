@@ -50,7 +50,8 @@ class Application {
   void OnClockTick(clock_form::Timer timer);
   // Runs the ticks once, before the clock window is first shown.
   void ShowCurrentReadouts();
-  // A new start: kept, announced, saved; the end read-out restarts at zero.
+  // A new start: kept, announced, saved; the end countdown stops at 00:00:00
+  // until the supervisor finds the new start passed.
   bool ApplyNewStart(std::string startTime);
   Schedule CurrentSchedule() const;
 

@@ -43,15 +43,16 @@ bool SameFileName(const char* ansi, std::wstring_view name) {
          CSTR_EQUAL;
 }
 
-// The id of the first process in the snapshot running `exeName`, or 0.
-DWORD FindProcess(std::wstring_view exeName) {
+// The id of the first process in the snapshot running `exeName`, other than `skippedProcessId`,
+// or 0.
+DWORD FindProcess(std::wstring_view exeName, DWORD skippedProcessId) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof(entry);
   DWORD found = 0;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (SameFileName(entry.szExeFile, exeName)) {
+    if (entry.th32ProcessID != skippedProcessId && SameFileName(entry.szExeFile, exeName)) {
       found = entry.th32ProcessID;
       break;
     }
@@ -84,8 +85,8 @@ void SingleInstanceGuard(std::string_view markerName, std::string_view noticeTex
   ExitProcess(0);
 }
 
-HWND FindRunningInstanceWindow(std::wstring_view exeName) {
-  const DWORD processId = FindProcess(exeName);
+HWND FindRunningInstanceWindow(std::wstring_view exeName, DWORD skippedProcessId) {
+  const DWORD processId = FindProcess(exeName, skippedProcessId);
   if (processId == 0) return nullptr;
 
   const DWORD start = GetTickCount();
@@ -102,7 +103,11 @@ HWND FindRunningInstanceWindow(std::wstring_view exeName) {
   }
 }
 
-HWND FindRunningInstanceWindow() { return FindRunningInstanceWindow(OwnExeName()); }
+// The snapshot may list this copy before the running one: it is skipped, or the search would look
+// among this copy's own windows and bring nothing forward.
+HWND FindRunningInstanceWindow() {
+  return FindRunningInstanceWindow(OwnExeName(), GetCurrentProcessId());
+}
 
 void BringWindowForward(HWND window) {
   if (!IsWindowVisible(window)) {

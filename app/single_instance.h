@@ -21,12 +21,12 @@ void SingleInstanceGuard(std::string_view markerName, std::string_view noticeTex
 // (or this one) holds it; true also when the marker could not be made at all.
 bool ClaimInstanceMarker(std::string_view markerName);
 
-// A visible, parentless top-level window of the first running process whose
-// executable file name equals `exeName` (without regard to letter case), or
-// nullptr. Searches for at most 100 ms and lets pending messages run while it
-// searches.
-HWND FindRunningInstanceWindow(std::wstring_view exeName);
-// The same for this process's own executable file name.
+// A visible, parentless top-level window of the first running process other
+// than `skippedProcessId` whose executable file name equals `exeName` (without
+// regard to letter case), or nullptr. Searches for at most 100 ms and lets
+// pending messages run while it searches.
+HWND FindRunningInstanceWindow(std::wstring_view exeName, DWORD skippedProcessId);
+// The same for this process's own executable file name, skipping this process.
 HWND FindRunningInstanceWindow();
 
 // Shows the window if hidden, restores it if minimised, and activates it.

@@ -14,6 +14,11 @@ void ClockWindow::OnCreated() {
   if (onCreated) onCreated();
 }
 
+void ClockWindow::ResetEndCountdown() {
+  SetTimerInterval(clock_form::时钟3, 0);
+  SetLabelText(clock_form::结束计时, "00:00:00");
+}
+
 void ClockWindow::OnTimer(int timer) {
   if (onTick) onTick(static_cast<clock_form::Timer>(timer));
 }

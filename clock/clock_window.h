@@ -25,6 +25,9 @@ class ClockWindow : public ui::Form {
 
   void SetLabelText(clock_form::Control control, std::string_view gbk) { SetText(control, gbk); }
   std::string LabelText(clock_form::Control control) const { return Text(control); }
+  // Stops the end timer and shows 00:00:00 on the end row: what a move of the start does at once,
+  // so that no tick counts towards an end the start no longer has.
+  void ResetEndCountdown();
   // Moves and sizes the window and its six labels.
   void ApplyLayout(const ClockLayout& layout);
   // Sizes the window to monitor `monitorNumber` (1 = the first), puts it at

@@ -129,15 +129,21 @@ EndTickResult EndTick(DateTime now, const Schedule& schedule, const ZoneConversi
 SupervisorResult SupervisorTick(DateTime now, const Schedule& schedule, bool startedCaption,
                                 const ZoneConversions& zones) {
   using EndTimer = SupervisorResult::EndTimer;
-  if (!startedCaption) return {EndTimer::Stop, true, std::nullopt};
   const DateTime start = ParseDateTime(schedule.startTime);
+  // The caption is the start tick's word from its last tick. A start moved later since then (the
+  // roll-over, the next-day hotkey, a save), or the caption the window is created with before the
+  // first start tick, would have the end timer count towards an end that has not begun: the start
+  // must also have passed now.
+  if (!startedCaption || !IsLater(now, start)) return {EndTimer::Stop, true, std::nullopt};
   const std::int64_t wait = TextToInt(schedule.resetWaitSeconds);
   if (SecondsUntil(ProgrammeEnd(start, schedule, zones), now) + wait >= 0) {
     return {EndTimer::Run, false, std::nullopt};
   }
   if (!IsFlagOn(schedule.autoReset)) return {EndTimer::Leave, false, std::nullopt};
   const DateTime moved = RollOver(now, start, wait, schedule, zones).Destination();
-  return {EndTimer::Leave, true, FormatSlashForm(moved)};
+  // The end timer may have been started by the tick before; its next tick would count towards the
+  // new end. It stops here, with the read-out at 00:00:00, in the same tick as the move.
+  return {EndTimer::Stop, true, FormatSlashForm(moved)};
 }
 
 }  // namespace vantrel

@@ -61,7 +61,12 @@ struct SupervisorResult {
   // and config.ini and announced to the settings window.
   std::optional<std::string> newStartTime;
 };
-// startedCaption: the row-2 caption reads kCountingUpCaption.
+// startedCaption: the row-2 caption reads kCountingUpCaption. The broadcast counts as started
+// while that holds and the start has passed at `now`. A roll-over stops the end timer.
+//
+// Whoever else moves the start (the next-day hotkey, a save) stops the end timer and sets the end
+// read-out to 00:00:00 in the same step; the supervisor starts it again once the new start has
+// passed.
 SupervisorResult SupervisorTick(DateTime now, const Schedule& schedule, bool startedCaption,
                                 const ZoneConversions& zones);
 

@@ -1,7 +1,9 @@
 #pragma once
-// config.ini on disk: whole-file reads, and writes of one value that replace
-// the file atomically, so that a crash or a full disk never leaves it half
-// written. No handle is kept open between calls.
+// config.ini on disk: whole-file reads, and writes that replace the file
+// atomically, so that a crash or a full disk never leaves it half written. The
+// file may be GBK, UTF-8 or UTF-16LE (config_file_text.h); values go in and
+// out as GBK, and a write keeps the file's encoding. No handle is kept open
+// between calls.
 
 #include <span>
 #include <string>
@@ -21,9 +23,12 @@ std::string ReadConfigValue(const std::wstring& path, std::string_view section,
                             std::string_view key);
 
 // Sets one value. The new contents go to a file beside it (path + ".new"),
-// which then replaces it. False, with the old file untouched and no new file
-// left behind, when the folder is missing, the file is read-only or any step
-// fails.
+// which then replaces it with ReplaceFileW, so that the file keeps its
+// attributes and permissions. Where no file can be created beside it but the
+// file itself can be written, it is rewritten in place and flushed; only then
+// can a crash during the write leave it half written. False, with the old file
+// untouched and no new file left behind, when the folder is missing, the file
+// is read-only, a UTF-16 file is damaged (odd length) or any step fails.
 bool WriteConfigValue(const std::wstring& path, std::string_view section, std::string_view key,
                       std::string_view value);
 // Sets several values, in order, with one replacement of the file: either

@@ -141,37 +141,44 @@ std::string ReadProfileValue(std::string_view file, std::string_view section,
   return std::string(value.substr(0, value.find('\0')));
 }
 
-std::string WriteProfileValue(std::string_view file, std::string_view section, std::string_view key,
-                              std::string_view value) {
+ProfileEdit PlanProfileWrite(std::string_view file, std::string_view section, std::string_view key,
+                             std::string_view value) {
   section = TrimBlanks(section);
   key = TrimBlanks(key);
   const Location location = Locate(file, section, key);
-  std::string result;
+  ProfileEdit edit;
   if (location.key_found) {
-    result.reserve(file.size() + value.size());
-    result.append(file.substr(0, location.value_begin));
-    result.append(value);
-    result.append(file.substr(location.line.end));
-    return result;
+    edit.offset = location.value_begin;
+    edit.erased = location.line.end - location.value_begin;
+    edit.inserted = value;
+    return edit;
   }
 
   std::string entry;
   entry.append(key).append("=").append(value).append(kNewLine);
   if (location.section_found) {
     const Line& last = location.line;
-    result.reserve(file.size() + entry.size() + kNewLine.size());
-    result.append(file.substr(0, last.next));
-    if (last.next == last.end) result.append(kNewLine);  // the file's last line had no line end
-    result.append(entry);
-    result.append(file.substr(last.next));
-    return result;
+    edit.offset = last.next;
+    if (last.next == last.end) edit.inserted = kNewLine;  // the file's last line had no line end
+    edit.inserted.append(entry);
+    return edit;
   }
 
-  result.reserve(file.size() + section.size() + entry.size() + 2 * kNewLine.size() + 2);
-  result.append(file);
-  if (!file.empty() && file.back() != '\n' && file.back() != '\r') result.append(kNewLine);
-  result.append("[").append(section).append("]").append(kNewLine);
-  result.append(entry);
+  edit.offset = file.size();
+  if (!file.empty() && file.back() != '\n' && file.back() != '\r') edit.inserted = kNewLine;
+  edit.inserted.append("[").append(section).append("]").append(kNewLine);
+  edit.inserted.append(entry);
+  return edit;
+}
+
+std::string WriteProfileValue(std::string_view file, std::string_view section, std::string_view key,
+                              std::string_view value) {
+  const ProfileEdit edit = PlanProfileWrite(file, section, key, value);
+  std::string result;
+  result.reserve(file.size() + edit.inserted.size());
+  result.append(file.substr(0, edit.offset));
+  result.append(edit.inserted);
+  result.append(file.substr(edit.offset + edit.erased));
   return result;
 }
 

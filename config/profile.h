@@ -29,10 +29,21 @@
 // CR LF. A value is written as it stands: a line break in it would split the
 // line.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vantrel {
+
+// What one write changes: `erased` bytes at `offset` give way to `inserted`.
+// The offset is always the start of a line, the end of a line's text, the
+// point just past the first "=" of a key's line, or the end of the file, and
+// the erased bytes never run past the end of that line's text.
+struct ProfileEdit {
+  std::size_t offset = 0;
+  std::size_t erased = 0;
+  std::string inserted;
+};
 
 // The value of `key` in `section`; empty text when the section or key is
 // missing. A NUL byte in the value ends it, as it ends the C API's result.
@@ -42,5 +53,10 @@ std::string ReadProfileValue(std::string_view file, std::string_view section, st
 // stands, without quotes). Blanks around `section` and `key` are not written.
 std::string WriteProfileValue(std::string_view file, std::string_view section, std::string_view key,
                               std::string_view value);
+
+// The edit that WriteProfileValue makes, for a caller that applies it to
+// other bytes than those it was planned on (a file kept in another encoding).
+ProfileEdit PlanProfileWrite(std::string_view file, std::string_view section, std::string_view key,
+                             std::string_view value);
 
 }  // namespace vantrel

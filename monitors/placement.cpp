@@ -1,9 +1,22 @@
 #include "monitors/placement.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 namespace vantrel {
+namespace {
+
+// Sums and differences of two int sizes can leave the int range; they are
+// made in 64 bits and held to it.
+int ClampToInt(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
+}  // namespace
 
 std::string MissingChoiceMessage(SlotList list) {
   switch (list) {
@@ -64,59 +77,68 @@ PlacementResult ComputeOffsets(PlacementRadio radio, ScreenSize primary, const S
   }
 
   // Only the lists checked above are read.
-  auto size = [&slots](SlotList list) { return *slots[static_cast<std::size_t>(list)]; };
-  const int wp = primary.width;
-  const int hp = primary.height;
+  auto width = [&slots](SlotList list) -> std::int64_t {
+    return slots[static_cast<std::size_t>(list)]->width;
+  };
+  auto height = [&slots](SlotList list) -> std::int64_t {
+    return slots[static_cast<std::size_t>(list)]->height;
+  };
+  const std::int64_t wp = primary.width;
+  const std::int64_t hp = primary.height;
+  std::int64_t left = 0;
+  std::int64_t top = 0;
   switch (radio) {
     case PlacementRadio::单选框1:
-      result.left = wp;
-      result.top = 0;
+      left = wp;
+      top = 0;
       break;
     case PlacementRadio::单选框4:
-      result.left = wp;
-      result.top = hp - size(组合框3).height;
+      left = wp;
+      top = hp - height(组合框3);
       break;
     case PlacementRadio::单选框2:
-      result.left = wp + size(组合框3).width;
-      result.top = 0;
+      left = wp + width(组合框3);
+      top = 0;
       break;
     case PlacementRadio::单选框3:
-      result.left = wp + size(组合框3).width;
-      result.top = hp - size(组合框4).height;
+      left = wp + width(组合框3);
+      top = hp - height(组合框4);
       break;
     case PlacementRadio::单选框8:
-      result.left = -size(组合框2).width;
-      result.top = 0;
+      left = -width(组合框2);
+      top = 0;
       break;
     case PlacementRadio::单选框6:
-      result.left = -size(组合框2).width;
-      result.top = hp - size(组合框2).height;
+      left = -width(组合框2);
+      top = hp - height(组合框2);
       break;
     case PlacementRadio::单选框7:
-      result.left = -size(组合框1).width - size(组合框2).width;
-      result.top = 0;
+      left = -width(组合框1) - width(组合框2);
+      top = 0;
       break;
     case PlacementRadio::单选框5:
-      result.left = -size(组合框1).width - size(组合框2).width;
-      result.top = hp - size(组合框1).height;
+      left = -width(组合框1) - width(组合框2);
+      top = hp - height(组合框1);
       break;
     case PlacementRadio::单选框10:
-      result.left = wp - size(组合框5).width;
-      result.top = -size(组合框5).height;
+      left = wp - width(组合框5);
+      top = -height(组合框5);
       break;
     case PlacementRadio::单选框9:
-      result.left = 0;
-      result.top = -size(组合框5).height;
+      left = 0;
+      top = -height(组合框5);
       break;
     case PlacementRadio::单选框12:
-      result.left = 0;
-      result.top = hp;
+      left = 0;
+      top = hp;
       break;
     case PlacementRadio::单选框11:
-      result.left = wp - size(组合框6).width;
-      result.top = hp;
+      left = wp - width(组合框6);
+      top = hp;
       break;
   }
+  result.left = ClampToInt(left);
+  result.top = ClampToInt(top);
   result.placed = true;
   return result;
 }

@@ -103,7 +103,7 @@ void SettingsWindow::ApplyDisplayTuning() {
 void SettingsWindow::SaveSettings() {
   settings_.ProgrammeMinutes = Text(编辑框2);
   settings_.StartTime = Text(编辑框1);
-  clock_.SetLabelText(clock_form::结束计时, "00:00:00");
+  clock_.ResetEndCountdown();
   settings_.ResetWaitSeconds = Text(编辑框12);
   SetVisible(false);
   settings_.AutoReset = std::string(FlagText(Checked(选择框1)));

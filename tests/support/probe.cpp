@@ -10,6 +10,7 @@
 //                                 (NAMES: form names separated by ","; ~TEXT names the first
 //                                 control whose text begins with TEXT; OTHER>NAME a control of
 //                                 the window titled OTHER)
+//   probe sample TITLE NAME S MS  a control's text every MS ms for S seconds, and every change
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
 //   probe hold KEY SECONDS        holds Alt+KEY as another program's hotkey for a while
 //   probe active TITLE            the title of the active window of the thread owning TITLE
@@ -228,6 +229,32 @@ HWND FindControlByText(HWND top, const std::wstring& prefix) {
   return nullptr;
 }
 
+// Reads the control's text for `seconds`: a line every `intervalMs`, the local time to the
+// millisecond and the text, and in between, read back as fast as the program answers, a line for
+// every other text seen. A text shown only between two timer ticks of the same tenth shows too.
+int Sample(HWND control, double seconds, int intervalMs) {
+  FinestTimerPeriod(true);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  ULONGLONG next = GetTickCount64();
+  std::wstring last;
+  bool first = true;
+  for (ULONGLONG now = next; now < deadline; now = GetTickCount64()) {
+    const std::wstring text = Text(control);
+    if (now >= next || first || text != last) {
+      SYSTEMTIME at;
+      GetLocalTime(&at);
+      std::printf("%02u:%02u:%02u.%03u %s\n", at.wHour, at.wMinute, at.wSecond, at.wMilliseconds,
+                  Utf8(text).c_str());
+      if (now >= next) next = now + static_cast<ULONGLONG>(std::max(intervalMs, 1));
+      last = text;
+      first = false;
+    }
+  }
+  std::fflush(stdout);
+  FinestTimerPeriod(false);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -329,6 +356,9 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(GetParent(control), WM_COMMAND,
                  MAKEWPARAM(GetDlgCtrlID(control), EN_CHANGE), reinterpret_cast<LPARAM>(control));
     return 0;
+  }
+  if (command == L"sample" && argc > 4) {
+    return Sample(control, _wtof(argv[4]), argc > 5 ? _wtoi(argv[5]) : 20);
   }
   return 2;
 }

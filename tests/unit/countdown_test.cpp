@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "clock/date_time.h"
 #include "config/settings.h"
@@ -221,7 +226,7 @@ TEST(SupervisorTickTest, PhasesOfOneBroadcast) {
        "00:00:00"},
       {"2024/5/1/21/0/30", "真", "开播正计：", "01:00:30", EndTimer::Run, false, nullptr,
        "00:00:00"},
-      {"2024/5/1/21/0/31", "真", "开播正计：", "01:00:31", EndTimer::Leave, true, "2024/5/2/20/0/0",
+      {"2024/5/1/21/0/31", "真", "开播正计：", "01:00:31", EndTimer::Stop, true, "2024/5/2/20/0/0",
        "00:00:00"},
       // Auto-reset off, or any text but "真": the start keeps counting up.
       {"2024/5/1/21/0/31", "", "开播正计：", "01:00:31", EndTimer::Leave, false, nullptr, nullptr},
@@ -281,6 +286,288 @@ TEST(SupervisorTickTest, ANotStartedCaptionStopsTheEndTimer) {
   EXPECT_EQ(result.endTimer, EndTimer::Stop);
   EXPECT_TRUE(result.resetEndReadout);
   EXPECT_FALSE(result.newStartTime);
+}
+
+TEST(SupervisorTickTest, ACountingUpCaptionWithTheStartAheadStopsTheEndTimer) {
+  // The caption from the window's creation, or from before the start was moved later: the
+  // programme has not begun, whatever its end and the roll-over say.
+  DateTime now = At("2024/5/1/20/30/0");
+  const FakeZone zone(now, 8 * 3600);
+  const struct {
+    const char* start;
+    const char* minutes;
+  } cases[] = {
+      {"2024/5/1/20/30/1", "60"},   // one second ahead
+      {"2024/5/1/20/30/0", "60"},   // the start second itself
+      {"2024/5/2/20/0/0", "60"},    // moved to the next day mid-programme
+      {"2024/5/1/20/40/0", "-60"},  // its end lies behind: still no roll-over
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const SupervisorResult result = SupervisorTick(now, {c.start, c.minutes, "真", ""}, true, zone);
+    EXPECT_EQ(result.endTimer, EndTimer::Stop);
+    EXPECT_TRUE(result.resetEndReadout);
+    EXPECT_FALSE(result.newStartTime);
+  }
+}
+
+// The four timers of the clock window tick by tick, each handler's decision applied the way the
+// application applies it, with the timers falling due in a chosen order within each tenth. The
+// start can be moved between any two handlers, as the next-day hotkey and a save do.
+enum class Handler { Clock, Start, End, Supervisor };
+using TimerOrder = std::array<Handler, 4>;
+
+std::vector<TimerOrder> AllTimerOrders() {
+  TimerOrder order{Handler::Clock, Handler::Start, Handler::End, Handler::Supervisor};
+  std::vector<TimerOrder> orders;
+  do {
+    orders.push_back(order);
+  } while (std::next_permutation(order.begin(), order.end()));
+  return orders;
+}
+
+std::string Describe(const TimerOrder& order) {
+  static const char* const kNames[] = {"clock", "start", "end", "supervisor"};
+  std::string text;
+  for (Handler h : order) {
+    text += std::string(text.empty() ? "" : " ") + kNames[static_cast<int>(h)];
+  }
+  return text;
+}
+
+class TickSequence {
+ public:
+  // `first` is the time of the first tick, in milliseconds after `base`.
+  TickSequence(Schedule schedule, DateTime base, std::int64_t first, TimerOrder order)
+      : schedule_(std::move(schedule)),
+        base_(base),
+        ms_(first),
+        order_(order),
+        zone_(now_, 8 * 3600) {}
+
+  // Called after the window changed: the end read-out, whether the end timer runs.
+  std::function<void(const std::string&, bool)> observe;
+  // Called in the tenth at `ms` before handler `slot` (0 to 3), and after all four as slot 4.
+  std::function<void(std::int64_t ms, int slot)> between;
+
+  // Until the clock reads `last_ms` after base.
+  void RunUntil(std::int64_t last_ms) {
+    for (; ms_ <= last_ms; ms_ += 100, ++tenth_) {
+      now_ = AddSeconds(base_, static_cast<std::int32_t>(ms_ / 1000));
+      for (int slot = 0; slot < 4; ++slot) {
+        if (between) between(ms_, slot);
+        Run(order_[static_cast<size_t>(slot)]);
+      }
+      if (between) between(ms_, 4);
+    }
+  }
+
+  // What the next-day hotkey and a save do: the new start is kept, and the end row stops at
+  // 00:00:00 at once.
+  void MoveStart(std::string start) {
+    schedule_.startTime = std::move(start);
+    endReadout_ = "00:00:00";
+    endRunning_ = false;
+    ++moves_;
+    Observe();
+  }
+  void SetProgrammeMinutes(std::string minutes) { schedule_.programmeMinutes = std::move(minutes); }
+
+  const Schedule& schedule() const { return schedule_; }
+  const std::string& endReadout() const { return endReadout_; }
+  bool endRunning() const { return endRunning_; }
+  DateTime now() const { return now_; }
+  int moves() const { return moves_; }
+
+ private:
+  void Run(Handler handler) {
+    switch (handler) {
+      case Handler::Clock:
+        ClockTickText(now_);
+        return;
+      case Handler::Start: {
+        const StartTickResult result = StartTick(now_, schedule_);
+        caption_ = result.caption;
+        return;
+      }
+      case Handler::End: {
+        // A timer started in this tenth first falls due one interval later.
+        if (!endRunning_ || endStartedTenth_ == tenth_) return;
+        const EndTickResult result = EndTick(now_, schedule_, zone_);
+        endReadout_ = result.readout;
+        if (result.stop) endRunning_ = false;
+        break;
+      }
+      case Handler::Supervisor: {
+        const SupervisorResult result = SupervisorTick(now_, schedule_, caption_ == kUp, zone_);
+        if (result.newStartTime) MoveStart(*result.newStartTime);
+        if (result.endTimer == EndTimer::Run && !endRunning_) {
+          endRunning_ = true;
+          endStartedTenth_ = tenth_;
+        } else if (result.endTimer == EndTimer::Stop) {
+          endRunning_ = false;
+        }
+        if (result.resetEndReadout) endReadout_ = "00:00:00";
+        break;
+      }
+    }
+    Observe();
+  }
+
+  void Observe() {
+    if (observe) observe(endReadout_, endRunning_);
+  }
+
+  Schedule schedule_;
+  DateTime base_;
+  std::int64_t ms_;
+  TimerOrder order_;
+  DateTime now_ = 0;
+  FakeZone zone_;
+  // As the window is created: counting up, the end timer stopped at 00:00:00.
+  std::string caption_ = kUp;
+  std::string endReadout_ = "00:00:00";
+  bool endRunning_ = false;
+  std::int64_t tenth_ = 0;
+  std::int64_t endStartedTenth_ = -1;
+  int moves_ = 0;
+};
+
+// Whoever moves the start a day later: from that moment on, in every order of the timers and
+// wherever the move falls within a tenth, the end row shows nothing but 00:00:00 and its timer
+// stays stopped; before it, the end row counted.
+struct MoveCase {
+  const char* name;
+  Schedule schedule;
+  std::int64_t first_ms;  // the first tick, after 20:00:00 on 2024-05-01
+  std::int64_t move_ms;   // the hotkey pressed in this tenth; -1: the roll-over moves it
+  std::int64_t last_ms;
+  const char* moved_start;
+  const char* counted_before;  // a read-out the end row showed before the move
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class StartMoveSequenceTest : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(StartMoveSequenceTest, TheEndRowStaysAtZeroFromTheMoveOn) {
+  const MoveCase& c = GetParam();
+  const DateTime base = At("2024/5/1/20/0/0");
+  const int slots = c.move_ms < 0 ? 1 : 5;
+  for (const TimerOrder& order : AllTimerOrders()) {
+    for (int move_slot = 0; move_slot < slots; ++move_slot) {
+      for (std::int64_t phase : {0, 40}) {
+        SCOPED_TRACE(testing::Message() << Describe(order) << ", hotkey before handler "
+                                        << move_slot << ", ticks at +" << phase << " ms");
+        TickSequence ticks(c.schedule, base, c.first_ms + phase, order);
+        bool counted = false;
+        int wrong = 0;
+        ticks.observe = [&](const std::string& readout, bool running) {
+          if (ticks.moves() == 0) {
+            counted = counted || readout == c.counted_before;
+          } else if (readout != "00:00:00" || running) {
+            if (++wrong == 1) {
+              ADD_FAILURE() << "after the move at " << FormatSlashForm(ticks.now())
+                            << " the end row shows " << readout
+                            << (running ? ", timer running" : "");
+            }
+          }
+        };
+        ticks.between = [&](std::int64_t ms, int slot) {
+          if (c.move_ms >= 0 && ms == c.move_ms + phase && slot == move_slot) {
+            ticks.MoveStart(NextDayStartTime(ticks.schedule().startTime));
+          }
+        };
+        ticks.RunUntil(c.last_ms + phase);
+        EXPECT_TRUE(counted) << "the end row never showed " << c.counted_before;
+        EXPECT_EQ(ticks.moves(), 1);
+        EXPECT_EQ(ticks.schedule().startTime, c.moved_start);
+        if (wrong > 0) return;
+      }
+    }
+  }
+}
+
+const MoveCase kMoveCases[] = {
+    // A one-minute programme from 20:00, ending 20:01:00; the roll-over after the wait.
+    {"RollOverWithoutWait", {"2024/5/1/20/0/0", "1", "真", "0"}, 57000, -1, 66000,
+     "2024/5/2/20/0/0", "00:00:02"},
+    {"RollOverEmptyWait", {"2024/5/1/20/0/0", "1", "真", ""}, 57000, -1, 66000,
+     "2024/5/2/20/0/0", "00:00:02"},
+    {"RollOverAfterAMinute", {"2024/5/1/20/0/0", "1", "真", "60"}, 57000, -1, 126000,
+     "2024/5/2/20/0/0", "00:00:02"},
+    // A one-hour programme, the hotkey pressed half-way, auto-reset on or off.
+    {"NextDayHotkeyMidProgramme", {"2024/5/1/20/0/0", "60", "真", "0"}, 1797000, 1800000, 1806000,
+     "2024/5/2/20/0/0", "00:30:01"},
+    {"NextDayHotkeyAutoResetOff", {"2024/5/1/20/0/0", "60", "", ""}, 1797000, 1800000, 1806000,
+     "2024/5/2/20/0/0", "00:30:01"},
+    // Pressed in the wait after the end, while the supervisor starts the end timer every tenth.
+    {"NextDayHotkeyInTheWait", {"2024/5/1/20/0/0", "1", "真", "60"}, 57000, 80000, 86000,
+     "2024/5/2/20/0/0", "00:00:02"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartMoveSequenceTest, testing::ValuesIn(kMoveCases),
+                         [](const testing::TestParamInfo<MoveCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(StartUpSequenceTest, AProgrammeNotBegunNeverStartsTheEndTimer) {
+  // The window is created counting up; the supervisor may tick before the first start tick.
+  for (const TimerOrder& order : AllTimerOrders()) {
+    SCOPED_TRACE(Describe(order));
+    TickSequence ticks({"2024/5/1/20/10/0", "60", "真", ""}, At("2024/5/1/20/0/0"), 0, order);
+    ticks.observe = [](const std::string& readout, bool running) {
+      EXPECT_EQ(readout, "00:00:00");
+      EXPECT_FALSE(running);
+    };
+    ticks.RunUntil(3000);
+  }
+}
+
+TEST(StartUpSequenceTest, AProgrammeOnAirCountsFromTheSecondTenth) {
+  for (const TimerOrder& order : AllTimerOrders()) {
+    SCOPED_TRACE(Describe(order));
+    TickSequence ticks({"2024/5/1/19/30/0", "60", "真", ""}, At("2024/5/1/20/0/0"), 0, order);
+    ticks.RunUntil(200);
+    EXPECT_TRUE(ticks.endRunning());
+    EXPECT_EQ(ticks.endReadout(), "00:30:00");
+  }
+}
+
+TEST(StartMoveSequenceTest, ARollOverOntoAProgrammeOnAirCountsAgainAfterTheMove) {
+  // Three days old at start-up, the start rolls over to today's 19:30, which is on air.
+  for (const TimerOrder& order : AllTimerOrders()) {
+    SCOPED_TRACE(Describe(order));
+    TickSequence ticks({"2024/4/28/19/30/0", "60", "真", ""}, At("2024/5/1/20/0/0"), 0, order);
+    bool checked = false;
+    ticks.observe = [&](const std::string& readout, bool running) {
+      if (ticks.moves() == 1 && !checked) {
+        checked = true;
+        EXPECT_EQ(readout, "00:00:00");
+        EXPECT_FALSE(running);
+      }
+    };
+    ticks.RunUntil(500);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(ticks.schedule().startTime, "2024/5/1/19/30/0");
+    EXPECT_TRUE(ticks.endRunning());
+    EXPECT_EQ(ticks.endReadout(), "00:30:00");
+  }
+}
+
+TEST(StartMoveSequenceTest, ASaveOfALongerProgrammeCountsToTheNewEnd) {
+  // The start stays; the save resets the end row, and the supervisor starts it on the new end.
+  for (const TimerOrder& order : AllTimerOrders()) {
+    SCOPED_TRACE(Describe(order));
+    TickSequence ticks({"2024/5/1/19/30/0", "60", "真", ""}, At("2024/5/1/20/0/0"), 0, order);
+    ticks.RunUntil(900);
+    EXPECT_EQ(ticks.endReadout(), "00:30:00");
+    ticks.SetProgrammeMinutes("90");
+    ticks.MoveStart(ticks.schedule().startTime);
+    EXPECT_EQ(ticks.endReadout(), "00:00:00");
+    ticks.RunUntil(1200);
+    EXPECT_EQ(ticks.endReadout(), "00:59:59");
+  }
 }
 
 // The automatic reset used to move a start one day per tick; one tick now takes it straight to
@@ -364,8 +651,9 @@ const RollOverCase kRollOverCases[] = {
      "开播倒计：", "00:00:00", true},
     {"NegativeProgramme", "2024/4/1/20/0/0", "-60", "真", "", "2024/5/2/20/0/0", "开播倒计：",
      "00:00:00", true},
-    // The caption still counts up from the window's creation though the start lies ahead.
-    {"StartAheadNegativeProgramme", "2024/5/1/21/0/0", "-120", "真", "", "2024/5/2/21/0/0",
+    // The caption still counts up from the window's creation, but a start ahead has not begun and
+    // does not roll over, though its end lies behind.
+    {"StartAheadNegativeProgramme", "2024/5/1/21/0/0", "-120", "真", "", "2024/5/1/21/0/0",
      "开播倒计：", "00:00:00", true},
     {"EmptyStartNegativeProgramme", "", "-60", "真", "", "2024/5/2/0/0/0", "开播倒计：", "00:00:00",
      true},

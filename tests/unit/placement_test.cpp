@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -178,6 +179,41 @@ TEST(ComputeOffsetsTest, SameMonitorInSeveralLists) {
   EXPECT_TRUE(result.placed);
   EXPECT_EQ(result.left, -2560);
   EXPECT_EQ(result.top, 0);
+}
+
+TEST(ComputeOffsetsTest, AbsurdSizesHeldToTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const struct {
+    const char* situation;
+    PlacementRadio radio;
+    ScreenSize primary;
+    SlotChoices slots;
+    int left;
+    int top;
+  } cases[] = {
+      {"right third beyond the largest", 单选框2, {kMax, 1},
+       With({{组合框3, {kMax, 1}}, {组合框4, {1, 1}}}), kMax, 0},
+      {"right third at the very limit", 单选框2, {kMax - 1, 1},
+       With({{组合框3, {1, 1}}, {组合框4, {1, 1}}}), kMax, 0},
+      {"right third, bottom edges", 单选框3, {1, kMin},
+       With({{组合框3, {1, 1}}, {组合框4, {1, kMax}}}), 2, kMin},
+      {"left third beyond the smallest", 单选框7, kFullHd,
+       With({{组合框2, {kMax, 1}}, {组合框1, {kMax, 1}}}), kMin, 0},
+      {"left second of the smallest width", 单选框8, kFullHd, With({{组合框2, {kMin, 1}}}),
+       kMax, 0},
+      {"left second, bottom edges", 单选框6, {1, kMax}, With({{组合框2, {1, kMin}}}), -1, kMax},
+      {"above, right edges", 单选框10, {kMin, 1}, With({{组合框5, {kMax, kMax}}}), kMin,
+       -kMax},
+      {"above of the smallest height", 单选框9, kFullHd, With({{组合框5, {1, kMin}}}), 0, kMax},
+      {"below, right edges", 单选框11, {kMax, kMin}, With({{组合框6, {kMin, 1}}}), kMax, kMin},
+  };
+  for (const auto& c : cases) {
+    const PlacementResult result = ComputeOffsets(c.radio, c.primary, c.slots);
+    ASSERT_TRUE(result.placed) << c.situation;
+    EXPECT_EQ(result.left, c.left) << c.situation;
+    EXPECT_EQ(result.top, c.top) << c.situation;
+  }
 }
 
 TEST(MonitorEntryTextTest, NumberThenSize) {

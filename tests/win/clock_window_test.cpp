@@ -98,6 +98,25 @@ TEST_F(ClockWindowTest, TimersTickThroughTheMessageLoop) {
   EXPECT_GE(ticks[clock_form::时钟4], 2);
 }
 
+TEST_F(ClockWindowTest, ResettingTheEndCountdownStopsItsTimerAtZero) {
+  int endTicks = 0;
+  window.onTick = [&](clock_form::Timer t) { endTicks += t == clock_form::时钟3; };
+  window.SetTimerInterval(clock_form::时钟3, 100);
+  window.SetLabelText(clock_form::结束计时, "00:29:59");
+  window.ResetEndCountdown();
+  EXPECT_EQ(window.TimerInterval(clock_form::时钟3), 0u);
+  EXPECT_EQ(window.LabelText(clock_form::结束计时), "00:00:00");
+  // No end tick is left queued to write over it.
+  const ULONGLONG end = GetTickCount64() + 300;
+  MSG msg;
+  while (GetTickCount64() < end) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(5);
+  }
+  EXPECT_EQ(endTicks, 0);
+  EXPECT_EQ(window.LabelText(clock_form::结束计时), "00:00:00");
+}
+
 TEST_F(ClockWindowTest, ChangingALabelTextRepaintsOnlyItsBox) {
   HWND hwnd = window.Hwnd();
   UpdateWindow(hwnd);

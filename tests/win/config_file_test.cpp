@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <sddl.h>
 
 #include <set>
 #include <string>
@@ -194,6 +196,125 @@ TEST_F(ConfigFileTest, FolderInPlaceOfTheFileFails) {
   std::string bytes;
   EXPECT_FALSE(ReadConfigFile(path_, bytes));
   EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "");
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+// Notepad's "UTF-8" and "Unicode": read, written in the same encoding, every
+// other line kept byte for byte.
+TEST_F(ConfigFileTest, Utf8WithoutMarkReadAndWrittenAsUtf8) {
+  const std::u8string text = u8"; 스튜디오\r\n[配置项]\r\n节目时长=90\r\n开播时间=2024/5/1/8/30/0\r\n";
+  ASSERT_TRUE(WriteRaw(path_, std::string(text.begin(), text.end())));
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "90");
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "45"));
+  const std::u8string expected =
+      u8"; 스튜디오\r\n[配置项]\r\n节目时长=45\r\n开播时间=2024/5/1/8/30/0\r\n";
+  EXPECT_EQ(ReadRaw(path_), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "开播时间"), "2024/5/1/8/30/0");
+}
+
+std::string Utf16LeFile(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+TEST_F(ConfigFileTest, Utf16ReadAndWrittenAsUtf16) {
+  ASSERT_TRUE(WriteRaw(path_, Utf16LeFile(u"; 스튜디오 🎬\r\n[自动化]\r\n自动重置=假\r\n")));
+  EXPECT_EQ(ReadConfigValue(path_, "自动化", "自动重置"), "假");
+  ASSERT_TRUE(WriteConfigValue(path_, "自动化", "自动重置", "真"));
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "90"));
+  EXPECT_EQ(ReadRaw(path_), Utf16LeFile(u"; 스튜디오 🎬\r\n[自动化]\r\n自动重置=真\r\n"
+                                        u"[配置项]\r\n节目时长=90\r\n"));
+  EXPECT_EQ(ReadConfigValue(path_, "自动化", "自动重置"), "真");
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+// Where nothing can be created beside config.ini but the file itself can be
+// written, it is rewritten in place. A folder of the new file's name stands
+// in for a folder the operator may not write to: Wine run as root creates
+// files in read-only folders, but not a file where a folder is.
+TEST_F(ConfigFileTest, NoNewFileBesideItWritesInPlace) {
+  ASSERT_TRUE(WriteRaw(path_, "; studio\r\n[配置项]\r\n节目时长=90\r\n开播时间=2024/5/1/8/30/0\r\n"));
+  ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "5"));
+  EXPECT_EQ(ReadRaw(path_), "; studio\r\n[配置项]\r\n节目时长=5\r\n开播时间=2024/5/1/8/30/0\r\n");
+  ASSERT_TRUE(WriteConfigValues(path_, SaveWrites(SaveInputs{})));
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "");
+  EXPECT_EQ(ReadConfigValue(path_, "自动化", "自动重置"), "假");
+  const std::set<std::wstring> both = {L"config.ini", L"config.ini.new"};
+  EXPECT_EQ(FolderContents(), both);
+}
+
+TEST_F(ConfigFileTest, NoNewFileBesideItAndNoFileFails) {
+  ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
+  EXPECT_FALSE(WriteConfigValue(path_, "配置项", "节目时长", "90"));
+  const std::set<std::wstring> folder_only = {L"config.ini.new"};
+  EXPECT_EQ(FolderContents(), folder_only);
+}
+
+TEST_F(ConfigFileTest, NoNewFileBesideItAndReadOnlyFileFails) {
+  const std::string original = "[配置项]\r\n节目时长=90\r\n";
+  ASSERT_TRUE(WriteRaw(path_, original));
+  ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WriteConfigValue(path_, "配置项", "节目时长", "60"));
+  EXPECT_EQ(ReadRaw(path_), original);
+}
+
+TEST_F(ConfigFileTest, HiddenFileStaysHidden) {
+  ASSERT_TRUE(WriteRaw(path_, "[配置项]\r\n节目时长=90\r\n"));
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "60"));
+  EXPECT_EQ(ReadRaw(path_), "[配置项]\r\n节目时长=60\r\n");
+  const DWORD attributes = GetFileAttributesW(path_.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+// The file's access control list as text (SDDL), the owner left out.
+std::wstring AccessList(const std::wstring& path) {
+  DWORD needed = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return L"(none)";
+  std::string buffer(needed, '\0');
+  auto* descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(buffer.data());
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor, needed, &needed)) {
+    return L"(unreadable)";
+  }
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    return L"(unconvertible)";
+  }
+  std::wstring result = text;
+  LocalFree(text);
+  return result;
+}
+
+bool SetAccessList(const std::wstring& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return false;
+  }
+  const bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != FALSE;
+  LocalFree(descriptor);
+  return set;
+}
+
+TEST_F(ConfigFileTest, PermissionsKept) {
+  ASSERT_TRUE(WriteRaw(path_, "[配置项]\r\n节目时长=90\r\n"));
+  // Full control for the owner and the administrators, read and write for
+  // everyone: a file opened up to the operators.
+  ASSERT_TRUE(SetAccessList(path_, L"D:P(A;;FA;;;OW)(A;;FA;;;BA)(A;;FRFW;;;WD)"));
+  const std::wstring before = AccessList(path_);
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "60"));
+  EXPECT_EQ(ReadRaw(path_), "[配置项]\r\n节目时长=60\r\n");
+  EXPECT_EQ(AccessList(path_), before);
   EXPECT_EQ(FolderContents(), kOnlyConfig);
 }
 

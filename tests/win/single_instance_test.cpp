@@ -13,6 +13,8 @@ namespace vantrel {
 namespace {
 
 const wchar_t kClass[] = L"VantrelInstanceTestWindow";
+// Skipping this id skips no process that runs a program file.
+constexpr DWORD kNoProcess = 0;
 constexpr UINT kSlowMessage = WM_APP + 3;
 bool slowMessageRan = false;
 
@@ -100,23 +102,30 @@ TEST_F(SingleInstanceTest, FindsTheVisibleParentlessWindowWhateverTheLetterCase)
   CharLowerW(lower.data());
   for (const std::wstring& name : {OwnExeName(), upper, lower}) {
     SCOPED_TRACE(std::string(name.begin(), name.end()));
-    EXPECT_EQ(FindRunningInstanceWindow(name), main);
+    EXPECT_EQ(FindRunningInstanceWindow(name, kNoProcess), main);
   }
-  EXPECT_EQ(FindRunningInstanceWindow(), main);
+}
+
+TEST_F(SingleInstanceTest, TheSearchSkipsTheSearchingProcess) {
+  HWND main = Make(WS_POPUP | WS_VISIBLE);
+  ASSERT_EQ(FindRunningInstanceWindow(OwnExeName(), kNoProcess), main);
+  // No other process runs this program: a copy searching finds none of its own windows.
+  EXPECT_EQ(FindRunningInstanceWindow(OwnExeName(), GetCurrentProcessId()), nullptr);
+  EXPECT_EQ(FindRunningInstanceWindow(), nullptr);
 }
 
 TEST_F(SingleInstanceTest, SkipsHiddenWindows) {
   HWND hidden = Make(WS_POPUP);
   Make(WS_POPUP | WS_VISIBLE, hidden);
-  EXPECT_EQ(FindRunningInstanceWindow(), nullptr);
+  EXPECT_EQ(FindRunningInstanceWindow(OwnExeName(), kNoProcess), nullptr);
   HWND second = Make(WS_POPUP | WS_VISIBLE);
-  EXPECT_EQ(FindRunningInstanceWindow(), second);
+  EXPECT_EQ(FindRunningInstanceWindow(OwnExeName(), kNoProcess), second);
 }
 
 TEST_F(SingleInstanceTest, NoProcessOfThatNameFindsNothing) {
   Make(WS_POPUP | WS_VISIBLE);
-  EXPECT_EQ(FindRunningInstanceWindow(L"no-such-program.exe"), nullptr);
-  EXPECT_EQ(FindRunningInstanceWindow(L""), nullptr);
+  EXPECT_EQ(FindRunningInstanceWindow(L"no-such-program.exe", kNoProcess), nullptr);
+  EXPECT_EQ(FindRunningInstanceWindow(L"", kNoProcess), nullptr);
 }
 
 TEST_F(SingleInstanceTest, PendingMessagesRunDuringTheSearchWhichGivesUpAfter100Ms) {
@@ -125,11 +134,11 @@ TEST_F(SingleInstanceTest, PendingMessagesRunDuringTheSearchWhichGivesUpAfter100
   // Passing the popup lets this message run; it outlasts the search.
   PostMessageW(popup, kSlowMessage, 0, 0);
   const DWORD start = GetTickCount();
-  EXPECT_EQ(FindRunningInstanceWindow(), nullptr);
+  EXPECT_EQ(FindRunningInstanceWindow(OwnExeName(), kNoProcess), nullptr);
   EXPECT_TRUE(slowMessageRan);
   EXPECT_LT(GetTickCount() - start, 1000u);
   // Without the delay the same search reaches the window.
-  EXPECT_EQ(FindRunningInstanceWindow(), main);
+  EXPECT_EQ(FindRunningInstanceWindow(OwnExeName(), kNoProcess), main);
 }
 
 TEST_F(SingleInstanceTest, BringingForwardShowsAHiddenWindowWithoutMakingItTopmost) {
@@ -172,14 +181,40 @@ TEST(SingleInstanceSecondCopy, DISABLED_RunsTheGuard) {
   ExitProcess(7);
 }
 
+// The copy started by the test below: with a visible window of its own, searches for the running
+// copy and ends with 1 when it found a window of the process that started it, 2 when one of its
+// own, 3 when none.
+TEST(SingleInstanceSecondCopy, DISABLED_SearchesWithAWindowOfItsOwn) {
+  const char* parent = std::getenv("VANTREL_TEST_PARENT");
+  ASSERT_NE(parent, nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VantrelInstanceTestCopyWindow";
+  RegisterClassExW(&wc);
+  HWND own = CreateWindowExW(0, wc.lpszClassName, L"second copy", WS_POPUP | WS_VISIBLE, 50, 50,
+                             200, 100, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(own, nullptr);
+  Pump();
+  HWND found = FindRunningInstanceWindow();
+  DWORD owner = 0;
+  if (found) GetWindowThreadProcessId(found, &owner);
+  ExitProcess(!found ? 3 : owner == std::strtoul(parent, nullptr, 10) ? 1 : 2);
+}
+
 class SecondCopyTest : public SingleInstanceTest {
  protected:
   // Starts this program as a second copy running the guard with `marker`.
   PROCESS_INFORMATION StartSecondCopy(const std::string& marker) {
     SetEnvironmentVariableA("VANTREL_TEST_MARKER", marker.c_str());
-    std::wstring command = L"\"" + ModulePath() +
-                           L"\" --gtest_also_run_disabled_tests "
-                           L"--gtest_filter=SingleInstanceSecondCopy.DISABLED_RunsTheGuard";
+    return StartCopy(L"SingleInstanceSecondCopy.DISABLED_RunsTheGuard");
+  }
+
+  // Starts this program running the one test `filter`.
+  PROCESS_INFORMATION StartCopy(const wchar_t* filter) {
+    std::wstring command =
+        L"\"" + ModulePath() + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -204,6 +239,15 @@ class SecondCopyTest : public SingleInstanceTest {
     return code;
   }
 };
+
+TEST_F(SecondCopyTest, TheNewCopyFindsTheRunningCopyNotItself) {
+  HWND main = Make(WS_POPUP | WS_VISIBLE);
+  SetEnvironmentVariableA("VANTREL_TEST_PARENT", std::to_string(GetCurrentProcessId()).c_str());
+  PROCESS_INFORMATION process =
+      StartCopy(L"SingleInstanceSecondCopy.DISABLED_SearchesWithAWindowOfItsOwn");
+  EXPECT_EQ(Finish(process), 1u) << "2: it found its own window, 3: none";
+  EXPECT_TRUE(IsWindowVisible(main));
+}
 
 TEST_F(SecondCopyTest, GoesOnWhenNoCopyHoldsTheMarker) {
   PROCESS_INFORMATION process = StartSecondCopy(UniqueMarker("free"));
