@@ -56,6 +56,7 @@ void Application::Run() {
 void Application::OnClockCreated() {
   SingleInstanceGuard("Vantrel", "请勿重复运行程序。", MB_ICONINFORMATION);
   LoadSettings();
+  ShowCurrentReadouts();
   // A combination another program holds stays without effect.
   HWND hwnd = clock_.Hwnd();
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'Q', Bind<&Application::ConfirmExit>(this), kExitKey);
@@ -63,6 +64,8 @@ void Application::OnClockCreated() {
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'R', Bind<&Application::NextDayStart>(this), kNextDayKey);
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'C', Bind<&Application::ToggleClock>(this), kToggleClockKey);
   settingsWindow_ = std::make_unique<SettingsWindow>(settings_, clock_);
+  // The time page's local time turns with the clock's read-outs.
+  settingsWindow_->AlignTimersToWallClock(true);
   settingsWindow_->Create(hwnd);
 }
 
@@ -110,6 +113,21 @@ bool Application::ApplyNewStart(std::string startTime) {
                                       settings_.StartTime);
   clock_.ResetEndCountdown();
   return saved;
+}
+
+void Application::ShowCurrentReadouts() {
+  // The window is shown once its creation is over: each running tick runs
+  // once now, so that its first frame shows the time and the countdowns
+  // rather than zeros. A tick started by another one in the first pass (the
+  // end tick, by the supervisor) runs in the second.
+  bool ran[clock_form::kTimerCount] = {};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int t = 0; t < clock_form::kTimerCount; ++t) {
+      if (ran[t] || clock_.TimerInterval(t) == 0) continue;
+      ran[t] = true;
+      OnClockTick(static_cast<clock_form::Timer>(t));
+    }
+  }
 }
 
 Schedule Application::CurrentSchedule() const {
