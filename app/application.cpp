@@ -57,6 +57,7 @@ void Application::Run() {
 void Application::OnClockCreated() {
   SingleInstanceGuard("Vantrel", "请勿重复运行程序。", MB_ICONINFORMATION);
   LoadSettings();
+  ShowCurrentReadouts();
   // A combination another program holds stays without effect.
   HWND hwnd = clock_.Hwnd();
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'Q', Bind<&Application::ConfirmExit>(this), kExitKey);
@@ -67,6 +68,8 @@ void Application::OnClockCreated() {
   settingsWindow_->onSaveFailed = [this](std::string_view what) {
     ReportConfigWriteFailure(clock_.Hwnd(), what);
   };
+  // The time page's local time turns with the clock's read-outs.
+  settingsWindow_->AlignTimersToWallClock(true);
   settingsWindow_->Create(hwnd);
 }
 
@@ -115,6 +118,21 @@ bool Application::ApplyNewStart(std::string startTime) {
   const bool saved = WriteConfigValue(ConfigPath(), start.section, start.key, settings_.StartTime);
   clock_.ResetEndCountdown();
   return saved;
+}
+
+void Application::ShowCurrentReadouts() {
+  // The window is shown once its creation is over: each running tick runs
+  // once now, so that its first frame shows the time and the countdowns
+  // rather than zeros. A tick started by another one in the first pass (the
+  // end tick, by the supervisor) runs in the second.
+  bool ran[kClockTimerCount] = {};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int t = 0; t < kClockTimerCount; ++t) {
+      if (ran[t] || clock_.TimerInterval(t) == 0) continue;
+      ran[t] = true;
+      OnClockTick(static_cast<ClockTimer>(t));
+    }
+  }
 }
 
 Schedule Application::CurrentSchedule() const {

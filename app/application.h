@@ -46,6 +46,8 @@ class Application {
  private:
   void OnClockCreated();
   void OnClockTick(ClockTimer timer);
+  // Runs the ticks once, before the clock window is first shown.
+  void ShowCurrentReadouts();
   // A new start: kept, announced, saved; the end countdown stops at 00:00:00
   // until the supervisor finds the new start passed.
   bool ApplyNewStart(std::string startTime);

@@ -8,10 +8,12 @@
 #
 # 1. countdown_bench (native): the per-tick decisions, Google Benchmark.
 # 2. tick_bench.exe under Wine: each timer handler's work on a real clock window.
-# 3. Vantrel.exe under Wine on the test desktop, with a start 10 minutes ahead and a 60-minute
-#    programme: the CPU of its process and of the wineserver over BENCH_SECONDS (default 60), then
-#    how late the current-time read-out changes after the second boundary, over BENCH_SAMPLES
-#    changes (default 60).
+#    ntp_bench.exe under Wine: the offset error of 100 NTP queries against a fake server on
+#    127.0.0.1 with a 50 ms round trip.
+# 3. Vantrel.exe under Wine on the test desktop, on air: a 60-minute programme that started 5
+#    minutes ago, so that all three read-outs count. The CPU of its process and of the wineserver
+#    over BENCH_SECONDS (default 60), then how late each read-out and the time page's local time
+#    change after the second boundary (the flip delay), over BENCH_SAMPLES changes (default 120).
 # A summary of the figures comes last; everything is also kept in BUILD_DIR/bench-out.
 set -euo pipefail
 
@@ -24,13 +26,13 @@ native=$root/native
 vantrel_pick_arch
 win=$root/$VANTREL_ARCH
 seconds=${BENCH_SECONDS:-60}
-samples=${BENCH_SAMPLES:-60}
+samples=${BENCH_SAMPLES:-120}
 out=$root/bench-out
 app=$out/app
 
 fail() { echo "bench: $*" >&2; exit 1; }
 [ -x "$native/countdown_bench" ] || fail "no $native/countdown_bench: build first (make build)"
-for f in tick_bench.exe Vantrel.exe probe.exe digifaw.ttf; do
+for f in tick_bench.exe ntp_bench.exe Vantrel.exe probe.exe digifaw.ttf; do
   [ -f "$win/$f" ] || fail "no $win/$f: build first (make build)"
 done
 mkdir -p "$out"
@@ -58,11 +60,15 @@ echo "== tick_bench.exe (Wine, real clock window)"
 wine "$win/tick_bench.exe" 10 2>&1 | tr -d '\r' | tee "$out/tick_bench.txt"
 
 echo
+echo "== ntp_bench.exe (Wine, fake NTP server on 127.0.0.1)"
+wine "$win/ntp_bench.exe" 100 2>&1 | tr -d '\r' | tee "$out/ntp_bench.txt"
+
+echo
 echo "== Vantrel.exe (Wine)"
 rm -rf "$app"
 mkdir -p "$app"
 cp "$win/Vantrel.exe" "$win/digifaw.ttf" "$app/"
-start=$(date -d '+10 minutes' '+%Y/%-m/%-d/%-H/%-M/%-S')
+start=$(date -d '-5 minutes' '+%Y/%-m/%-d/%-H/%-M/%-S')
 iconv -f UTF-8 -t GBK <<EOT | sed 's/$/\r/' >"$app/config.ini"
 [配置项]
 开播时间=$start
@@ -148,8 +154,10 @@ wall=$(awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", t1 - t0 }')
   echo "other_wine_pct=$cpu_others xvfb_pct=$cpu_x"
 } | tee "$out/cpu.txt"
 
-echo "Read-out latency over $samples changes of BeijingReadout"
-latency=$(wine "$win/probe.exe" latency Vantrel BeijingReadout "$samples" | tr -d '\r') \
+echo "Flip delay over $samples changes of each read-out and of the time page's local time"
+# The time page's local time is the label of the settings window that shows today's date.
+watched="BeijingReadout,StartReadout,EndReadout,参数设置>~$(date '+%Y')年"
+latency=$(wine "$win/probe.exe" latency Vantrel "$watched" "$samples" | tr -d '\r') \
   || fail "the latency probe saw no change"
 echo "$latency" | tee "$out/latency.txt"
 kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel.exe ended during the latency run"
@@ -160,12 +168,20 @@ field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
   echo "== Summary"
   echo "Per-tick work on the real clock window (tick_bench.exe, Wine):"
   grep -E '^(tick|repaint|timers)' "$out/tick_bench.txt" | sed 's/^/  /'
+  echo "NTP offset error over 100 queries, 50 ms symmetric round trip (ntp_bench.exe, Wine):"
+  ntp=$(grep '^ntp ' "$out/ntp_bench.txt" || true)
+  echo "  median $(field "$ntp" offset_error_median_ms) ms, max $(field "$ntp" offset_error_max_ms) ms" \
+       "(round trip median $(field "$ntp" round_trip_median_ms) ms)"
   echo "Portable decisions (countdown_bench, native, time per call):"
   awk '/^BM_/ { printf "  %-30s %s %s\n", $1, $2, $3 }' "$out/countdown_bench.txt"
-  echo "Vantrel.exe running $wall s (start 10 min ahead, 60 min programme), % of one core:"
+  echo "Vantrel.exe running $wall s (on air, 60 min programme), % of one core:"
   echo "  Vantrel.exe $cpu_app %, wineserver $cpu_server %, total $cpu_total %" \
        "(not counted: other Wine processes $cpu_others %, Xvfb $cpu_x %)"
-  echo "Current-time read-out after the second boundary ($(field "$latency" samples) changes):"
-  echo "  median $(field "$latency" median_ms) ms, p99 $(field "$latency" p99_ms) ms," \
-       "max $(field "$latency" max_ms) ms"
+  echo "Flip delay after the second boundary:"
+  while read -r line; do
+    [ -n "$line" ] || continue
+    echo "  $(field "$line" control): median $(field "$line" median_ms) ms," \
+         "p99 $(field "$line" p99_ms) ms, max $(field "$line" max_ms) ms" \
+         "($(field "$line" samples) changes)"
+  done <<<"$latency"
 } | tee "$out/summary.txt"

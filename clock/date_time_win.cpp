@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "clock/date_time.h"
+#include "clock/local_clock_win.h"
 
 namespace vantrel {
 namespace {
@@ -50,11 +51,47 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
+using PreciseClockReader = void(WINAPI*)(FILETIME*);
+
+PreciseClockReader PreciseClock() {
+  static const PreciseClockReader reader = reinterpret_cast<PreciseClockReader>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"),
+                                             "GetSystemTimePreciseAsFileTime")));
+  return reader;
+}
+
 }  // namespace
 
-DateTime Now() {
+bool HasPreciseSystemClock() { return PreciseClock() != nullptr; }
+
+FILETIME SystemClockNow() {
+  FILETIME now;
+  if (const PreciseClockReader precise = PreciseClock()) {
+    precise(&now);
+  } else {
+    GetSystemTimeAsFileTime(&now);
+  }
+  return now;
+}
+
+// GetLocalTime adds the bias the system keeps for the zone and daylight-saving
+// state in force now; FileTimeToLocalFileTime adds that same bias.
+// SystemTimeToTzSpecificLocalTime instead applies the zone's rules to the date
+// it is given and does not follow the per-year (dynamic) rules that the
+// system's bias does, so it can disagree with GetLocalTime.
+bool UtcToLocalClock(const FILETIME& utc, SYSTEMTIME& local) {
+  FILETIME localFile;
+  return FileTimeToLocalFileTime(&utc, &localFile) && FileTimeToSystemTime(&localFile, &local);
+}
+
+SYSTEMTIME LocalClockNow() {
   SYSTEMTIME now;
-  GetLocalTime(&now);
+  if (!HasPreciseSystemClock() || !UtcToLocalClock(SystemClockNow(), now)) GetLocalTime(&now);
+  return now;
+}
+
+DateTime Now() {
+  const SYSTEMTIME now = LocalClockNow();
   const CivilTime civil{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
   DateTime value = 0;
   CivilToDateTime(civil, value);

@@ -91,6 +91,8 @@ constexpr ControlDescription kControls[] = {
     On(SettingsPage::Time, {VANTREL_ROLE(SettingsControl, BeijingTime), Kind::Label, 128, 72, 200, 32, "标签"}),
     On(SettingsPage::Time, {VANTREL_ROLE(SettingsControl, SyncButton), Kind::Button, 96, 120, 128, 30, "NTP校时"}),
     On(SettingsPage::Time, {VANTREL_ROLE(SettingsControl, SyncRightsNote), Kind::Label, 8, 168, 352, 24, kRightsNote}),
+    // Under the Beijing time: this PC's offset and the round trip, or no answer.
+    On(SettingsPage::Time, {VANTREL_ROLE(SettingsControl, ClockOffsetLabel), Kind::Label, 128, 104, 280, 16, ""}),
 
     On(SettingsPage::Font, {VANTREL_ROLE(SettingsControl, TextMarginCaption), Kind::TransparentLabel, 16, 40, 64, 24, "文字微调"}),
     Slider(VANTREL_ROLE(SettingsControl, TextMargin), 83, 40, 250, 40, 0, 20, 10),

@@ -20,6 +20,7 @@ enum class SettingsControl : int {
   ArrangeButton, OffsetLeftCaption, OffsetTopCaption, OffsetNote,
   // "校正时间": the local and the network time.
   LocalTimeCaption, LocalTime, BeijingTimeCaption, BeijingTime, SyncButton, SyncRightsNote,
+  ClockOffsetLabel,
   // "字体管理": the layout sliders and the font installation.
   TextMarginCaption, TextMargin, DigitMarginCaption, DigitMargin, FontSizeCaption, FontSize,
   InstallFontButton, FontRightsNote,

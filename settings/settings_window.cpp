@@ -60,7 +60,13 @@ SettingsWindow::SettingsWindow(Settings& settings, ClockWindow& clock)
     : ui::Form(settings_form::kForm), settings_(settings), clock_(clock) {}
 
 void SettingsWindow::OnCreated() {
-  networkTime_ = std::make_unique<TimePageClock>(Hwnd(), kNtpResultMessage);
+  const HWND self = Hwnd();
+  // "NTP校时" says why it left the clock alone.
+  const auto tell = [self](const std::string& text) {
+    ui::ShowMessage(self, text, "NTP校时", MB_OK | MB_ICONWARNING);
+  };
+  networkTime_ = std::make_unique<TimePageClock>(self, kNtpResultMessage, BuiltInServers(),
+                                                 SetSystemClockUtc, tell);
   SetTimerInterval(SettingsTimer::TimePage,
                    settings_form::kForm.timers[static_cast<int>(SettingsTimer::TimePage)].intervalMs);
   SelectPage(Pages, static_cast<int>(SettingsPage::Schedule));
@@ -209,7 +215,11 @@ void SettingsWindow::TimePageTick() {
   // The servers are asked only while the time page is on screen.
   const bool pageShown =
       IsVisible() && SelectedPage(Pages) == static_cast<int>(SettingsPage::Time);
-  if (networkTime_) SetText(BeijingTime, networkTime_->Tick(pageShown));
+  if (!networkTime_) return;
+  // Until the first query ends the labels keep their creation text.
+  const TimePageClock::Texts texts = networkTime_->Tick(pageShown);
+  if (texts.beijing) SetText(BeijingTime, *texts.beijing);
+  if (texts.sample) SetText(ClockOffsetLabel, *texts.sample);
 }
 
 void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -18,16 +20,20 @@ constexpr std::uint64_t kStopCheckMs = 50;
 // How long destruction waits for a running query to notice that it is to stop.
 constexpr auto kStopWait = std::chrono::seconds(2);
 
-TimeRecord RecordOf(const SYSTEMTIME& time) {
-  TimeRecord record;
-  record.year = time.wYear;
-  record.month = time.wMonth;
-  record.day = time.wDay;
-  record.hour = time.wHour;
-  record.minute = time.wMinute;
-  record.second = time.wSecond;
-  record.milliseconds = time.wMilliseconds;
-  return record;
+// Bits of a request's transmit fraction below about 15 microseconds are
+// random (RFC 5905, 9.1), so no two requests carry the same time.
+constexpr std::uint64_t kRandomTransmitBits = 0xFFFF;
+
+std::uint64_t RandomSeed() {
+  try {
+    std::random_device entropy;
+    return (std::uint64_t{entropy()} << 32) | entropy();
+  } catch (const std::exception&) {
+    // No entropy source: the clock's low bits still differ from run to run.
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return static_cast<std::uint64_t>(counter.QuadPart) ^ GetCurrentProcessId();
+  }
 }
 
 bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
@@ -48,10 +54,11 @@ bool EchoesOurTransmit(std::span<const std::uint8_t> reply, const NtpTimestamp& 
 enum class Reply { kUsable, kNone, kGoAway };
 
 // Waits until `deadline_ms` for a usable reply from `server`, which `socket`
-// has just sent our request to.
+// has just sent our request to; `arrived` is our clock when it came.
 Reply AwaitReply(UdpSocket& socket, const sockaddr_in& server, const NtpTimestamp& transmit,
                  std::uint64_t deadline_ms, const std::atomic<bool>* stop,
-                 std::vector<std::uint8_t>& reply, std::uint64_t& received_ms) {
+                 std::vector<std::uint8_t>& reply, std::uint64_t& received_ms,
+                 UnixNanos& arrived) {
   for (;;) {
     const SOCKET handle = socket.Handle();
     const std::uint64_t now = GetTickCount64();
@@ -66,10 +73,17 @@ Reply AwaitReply(UdpSocket& socket, const sockaddr_in& server, const NtpTimestam
     if (ready == 0) continue;
     // A datagram is waiting, so this returns at once.
     reply = socket.Receive(kNtpReceiveTimeoutMs);
+    arrived = ReadUtcClock();
     received_ms = GetTickCount64();
     if (reply.empty() || !SameEndpoint(socket.PeerAddress(), server)) continue;
     std::string kiss_code;
-    if (IsUsableReply(reply, transmit, &kiss_code)) return Reply::kUsable;
+    if (IsUsableReply(reply, transmit, &kiss_code)) {
+      // A server whose clock reads before this program existed, or decades
+      // ahead, is broken: as good as no answer.
+      const bool believable = IsBelievableServerTime(NtpTimeOf(ReceiveTimestampOf(reply))) &&
+                              IsBelievableServerTime(NtpTimeOf(TransmitTimestampOf(reply)));
+      return believable ? Reply::kUsable : Reply::kNone;
+    }
     if (KissDropsServer(kiss_code)) return Reply::kGoAway;
     if (EchoesOurTransmit(reply, transmit)) return Reply::kNone;
   }
@@ -99,16 +113,33 @@ std::string ResolveHostAddress(const std::string& host) {
   return text;
 }
 
+UnixNanos ReadUtcClock() {
+  using Reader = void(WINAPI*)(FILETIME*);
+  static const Reader precise = reinterpret_cast<Reader>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+  FILETIME now;
+  if (precise) {
+    precise(&now);
+  } else {
+    GetSystemTimeAsFileTime(&now);
+  }
+  // File times count 100 ns steps from 1601-01-01 00:00:00 UTC.
+  constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
+  const auto ticks = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) |
+                                               now.dwLowDateTime);
+  return (ticks - kUnixEpochTicks) * 100;
+}
+
 NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServer>& out_of_use,
                            const std::atomic<bool>* stop) {
   WSADATA wsa_data;
   WSAStartup(MAKEWORD(2, 2), &wsa_data);
-  SYSTEMTIME now;
-  GetSystemTime(&now);
-  const TimeRecord utc = RecordOf(now);
+  std::mt19937_64 random(RandomSeed());
 
   NtpResult result;
   std::vector<std::uint8_t> reply;
+  NtpTime sent = 0;
+  UnixNanos arrived = 0;
   {
     // Closed before the socket library stops.
     UdpSocket socket;
@@ -116,14 +147,16 @@ NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServe
       if (Stopped(stop)) break;
       if (out_of_use.contains(server)) continue;
       const std::string address = ResolveHostAddress(server.host);
-      const NtpPacket request = BuildNtpRequest(utc);
-      const NtpTimestamp transmit = EncodeNtpTimestamp(utc);
+      // Read after the name lookup, which can take long, just before sending.
+      sent = (NtpTimeFromUnixNanos(ReadUtcClock()) & ~kRandomTransmitBits) |
+             (random() & kRandomTransmitBits);
+      const NtpTimestamp transmit = OctetsOf(sent);
       // A failed send leaves no socket, and the wait below ends at once.
-      socket.SendTo(address, server.port, request);
+      socket.SendTo(address, server.port, BuildNtpRequest(transmit));
       const sockaddr_in destination = socket.PeerAddress();
       const Reply outcome =
           AwaitReply(socket, destination, transmit, GetTickCount64() + kNtpReceiveTimeoutMs, stop,
-                     reply, result.received_ms);
+                     reply, result.received_ms, arrived);
       if (outcome == Reply::kUsable) {
         result.answered = true;
         break;
@@ -134,7 +167,10 @@ NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServe
   WSACleanup();
 
   if (result.answered) {
-    result.beijing = UtcToBeijing(DecodeNtpTimestamp(ReceiveTimestampOf(reply)));
+    result.sample = MeasureNtpSample(sent, NtpTimeOf(ReceiveTimestampOf(reply)),
+                                     NtpTimeOf(TransmitTimestampOf(reply)),
+                                     NtpTimeFromUnixNanos(arrived));
+    result.beijing = UtcToBeijing(UtcRecordOf(arrived + result.sample.offset_ns));
   } else {
     result.received_ms = 0;
   }
@@ -237,33 +273,50 @@ std::vector<NtpServer> NtpService::ServersOutOfUse() const {
   return dropped;
 }
 
-bool SetPcClockFromBeijing(const TimeRecord& beijing) {
-  const std::optional<TimeRecord> setting = ClockSettingFor(beijing);
-  if (!setting) return false;
+bool SetSystemClockUtc(const TimeRecord& utc) {
+  // The right to change the system time is held but off by default, even for
+  // an administrator; without it SetSystemTime fails.
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid)) {
+      AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    }
+    CloseHandle(token);
+  }
   SYSTEMTIME time{};
-  time.wYear = setting->year;
-  time.wMonth = setting->month;
-  time.wDay = setting->day;
-  time.wHour = setting->hour;
-  time.wMinute = setting->minute;
-  time.wSecond = setting->second;
-  time.wMilliseconds = 0;
-  return SetLocalTime(&time) != FALSE;
+  time.wYear = utc.year;
+  time.wMonth = utc.month;
+  time.wDay = utc.day;
+  time.wHour = utc.hour;
+  time.wMinute = utc.minute;
+  time.wSecond = utc.second;
+  time.wMilliseconds = utc.milliseconds;
+  return SetSystemTime(&time) != FALSE;
 }
 
 TimePageClock::TimePageClock(HWND notify, UINT message, std::vector<NtpServer> servers,
-                             ClockSetter set_clock)
+                             ClockSetter set_clock, Teller tell, ClockReader read_clock)
     : notify_(notify),
       message_(message),
       set_clock_(std::move(set_clock)),
+      tell_(std::move(tell)),
+      read_clock_(std::move(read_clock)),
       service_(std::move(servers)) {}
 
-std::string TimePageClock::Tick(bool page_visible) {
+TimePageClock::Texts TimePageClock::Tick(bool page_visible) {
   const std::uint64_t now = GetTickCount64();
   if (schedule_.Due(now, page_visible) && service_.StartQuery(notify_, message_)) {
     schedule_.QueryStarted(now);
   }
-  return FormatTimeWithMillis(reading_.At(now));
+  Texts texts;
+  if (const std::optional<TimeRecord> beijing = reading_.At(read_clock_())) {
+    texts.beijing = FormatTimeWithMillis(*beijing);
+  }
+  texts.sample = reading_.SampleText();
+  return texts;
 }
 
 void TimePageClock::SyncPcClock() {
@@ -275,11 +328,31 @@ void TimePageClock::OnResult() {
   const std::optional<NtpResult> result = service_.TakeResult();
   if (!result) return;
   if (result->answered) {
-    reading_.Answered(result->beijing, result->received_ms);
+    reading_.Answered(result->sample);
   } else {
     reading_.Failed();
   }
-  if (result->set_clock && result->answered && set_clock_) set_clock_(result->beijing);
+  if (result->set_clock) SetPcClock(*result);
+}
+
+void TimePageClock::SetPcClock(const NtpResult& result) {
+  std::string refusal;
+  if (!result.answered) {
+    refusal = kSyncNoAnswerText;
+  } else if (result.sample.delay_ns > kMaxSettingDelayNs) {
+    refusal = std::string(kSyncTooSlowHead) +
+              std::to_string(result.sample.delay_ns / kNanosPerMilli) + kSyncTooSlowTail;
+  } else {
+    // The offset holds for a while; the time set is read now.
+    const UnixNanos now = read_clock_();
+    const TimeRecord utc = ClockSettingAt(now, result.sample.offset_ns);
+    if (set_clock_ && set_clock_(utc)) {
+      reading_.ClockStepped(UnixNanosOf(utc).value_or(now) - now);
+      return;
+    }
+    refusal = kSyncRefusedText;
+  }
+  if (tell_) tell_(refusal);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 #pragma once
 // The NTP client of the time page: asks a list of servers in order for the
-// time and turns the first usable answer into Beijing time (UTC+8).
+// time and measures this PC's clock against the first usable answer (offset
+// and round trip, RFC 5905), which gives the Beijing time (UTC+8) and what the
+// PC clock is set to.
 //
 // A query can take seconds (a name lookup and up to a second's wait per
 // server), so the user-interface thread never runs one itself: NtpService
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "timesync/ntp_offset.h"
 #include "timesync/ntp_packet.h"
 #include "timesync/ntp_schedule.h"
 
@@ -44,22 +47,32 @@ std::string ResolveHostAddress(const std::string& host);
 // How long each server has to answer.
 inline constexpr std::int32_t kNtpReceiveTimeoutMs = 1000;
 
+// The PC's UTC clock, from the precise system clock where Windows has it (8
+// and later, looked up at run time), otherwise from the ordinary one.
+UnixNanos ReadUtcClock();
+
 struct NtpResult {
-  // The answer in Beijing time with milliseconds, or NtpFailureTime when no
-  // server answered.
-  TimeRecord beijing = NtpFailureTime();
   bool answered = false;
-  // GetTickCount64 when the answer arrived, for running the time on.
+  // The measurement of the answer that counted; zeros without one.
+  NtpSample sample;
+  // Beijing time when the answer arrived (our clock plus the offset), or
+  // NtpFailureTime when no server answered.
+  TimeRecord beijing = NtpFailureTime();
+  // GetTickCount64 when the answer arrived.
   std::uint64_t received_ms = 0;
   // Someone asked for the PC clock to be set from this result.
   bool set_clock = false;
 };
 
-// One query, blocking: starts and stops the socket library, reads the UTC
-// clock once, then tries each server in order that is not in `out_of_use`.
-// A server's reply counts only when it comes from the address and port the
-// request went to and passes IsUsableReply; other datagrams are ignored while
-// that server's second runs. A kiss-o'-death that KissDropsServer names puts
+// One query, blocking: starts and stops the socket library and tries each
+// server in order that is not in `out_of_use`. Every request carries its own
+// transmit time, our clock at sending with random low bits of the fraction,
+// so that a reply matches exactly one request. A server's reply counts only
+// when it comes from the address and port the request went to, passes
+// IsUsableReply for that request and carries believable times
+// (IsBelievableServerTime); other datagrams are ignored while that server's
+// second runs, and a believable-looking reply to our request with unbelievable
+// times counts as no answer. A kiss-o'-death that KissDropsServer names puts
 // the server into `out_of_use`. Setting `*stop` ends the query early, without
 // an answer.
 NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServer>& out_of_use,
@@ -81,7 +94,8 @@ class NtpService {
   // Starts a query. When it ends, `message` (wParam and lParam 0) is posted to
   // the window `notify`, whose thread then calls TakeResult. While a query is
   // running no other starts and the result is false; `set_clock` then marks
-  // the running query's result instead, which is fresh enough to set from.
+  // the running query's result instead: it measures afresh, and an offset
+  // stays good to set from for far longer than a query takes.
   bool StartQuery(HWND notify, UINT message, bool set_clock = false);
   bool Running() const;
   // The result of the last finished query, once; nothing when there is none.
@@ -97,36 +111,67 @@ class NtpService {
   std::thread worker_;
 };
 
-// Sets the PC's local clock to the whole second of a query's Beijing time;
-// does nothing for NtpFailureTime. False when nothing was set, which includes
-// a refusal for want of the right to change the system time.
-bool SetPcClockFromBeijing(const TimeRecord& beijing);
+// Sets the PC clock (SetSystemTime) to a UTC time, after enabling the right to
+// change the system time where the process may. False when the clock was not
+// set.
+bool SetSystemClockUtc(const TimeRecord& utc);
+
+// Round trips longer than this make an answer too vague to set the clock from.
+inline constexpr std::int64_t kMaxSettingDelayNs = 1000 * kNanosPerMilli;
+
+// What the operator is told when "NTP校时" does not set the clock.
+inline constexpr char kSyncNoAnswerText[] =
+    "没有NTP服务器应答，本机时钟未作改动。请检查网络连接后再试。";
+// Followed by the round trip in milliseconds and kSyncTooSlowTail.
+inline constexpr char kSyncTooSlowHead[] = "网络往返 ";
+inline constexpr char kSyncTooSlowTail[] =
+    " 毫秒，超过 1 秒，测得的时间不够准确，本机时钟未作改动。请稍后再试。";
+inline constexpr char kSyncRefusedText[] =
+    "系统拒绝修改时钟，本机时钟未作改动。请使用“以管理员身份运行”后再试。";
 
 // The Beijing time of the settings window's time page: asks the servers when
 // the page comes into view and then every 64 seconds while it stays in view,
-// runs the time on between answers and sets the PC clock on request.
+// shows the PC clock plus the measured offset between answers, and sets the PC
+// clock on request.
 class TimePageClock {
  public:
-  using ClockSetter = std::function<bool(const TimeRecord&)>;
+  // Sets the PC clock to a UTC time; false when it was not set. Tests replace
+  // it, so that no test changes the machine's clock.
+  using ClockSetter = std::function<bool(const TimeRecord& utc)>;
+  // Tells the operator why the clock was not set.
+  using Teller = std::function<void(const std::string& text)>;
+  // Reads the PC's UTC clock.
+  using ClockReader = std::function<UnixNanos()>;
 
   // Results are announced by posting `message` to `notify` (the settings
   // window), whose handler calls OnResult.
   TimePageClock(HWND notify, UINT message, std::vector<NtpServer> servers = BuiltInServers(),
-                ClockSetter set_clock = SetPcClockFromBeijing);
+                ClockSetter set_clock = SetSystemClockUtc, Teller tell = {},
+                ClockReader read_clock = ReadUtcClock);
+
+  struct Texts {
+    // Each nothing until the first query has ended.
+    std::optional<std::string> beijing;  // FormatTimeWithMillis of the Beijing time
+    std::optional<std::string> sample;   // offset and round trip, or "无应答"
+  };
 
   // Every tick of the page's 100 ms timer: starts a query when one is due and
-  // returns the text for the Beijing time label.
-  std::string Tick(bool page_visible);
-  // A click on the sync button: asks afresh (or joins the query under way)
-  // and sets the PC clock from the answer; no answer leaves the clock alone.
+  // returns the texts for the Beijing time and the measurement labels.
+  Texts Tick(bool page_visible);
+  // A click on the sync button: asks afresh (or joins the query under way);
+  // OnResult then sets the PC clock or tells the operator why not.
   void SyncPcClock();
   // The handler of `message`.
   void OnResult();
 
  private:
+  void SetPcClock(const NtpResult& result);
+
   HWND notify_;
   UINT message_;
   ClockSetter set_clock_;
+  Teller tell_;
+  ClockReader read_clock_;
   NtpService service_;
   NtpPollSchedule schedule_;
   BeijingClockReading reading_;

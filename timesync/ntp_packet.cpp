@@ -85,14 +85,15 @@ std::vector<std::uint8_t> DecodeHexOctets(std::string_view hex) {
   return octets;
 }
 
-NtpPacket BuildNtpRequest(const TimeRecord& utc) {
+NtpPacket BuildNtpRequest(const NtpTimestamp& transmit) {
   NtpPacket packet{};
   const std::vector<std::uint8_t> header = DecodeHexOctets(kNtpRequestHeaderHex);
   std::copy_n(header.begin(), std::min(header.size(), std::size_t{40}), packet.begin());
-  const NtpTimestamp transmit = EncodeNtpTimestamp(utc);
   std::copy(transmit.begin(), transmit.end(), packet.begin() + 40);
   return packet;
 }
+
+NtpPacket BuildNtpRequest(const TimeRecord& utc) { return BuildNtpRequest(EncodeNtpTimestamp(utc)); }
 
 NtpTimestamp EncodeNtpTimestamp(const TimeRecord& utc) {
   NtpTimestamp timestamp{};
@@ -120,6 +121,12 @@ TimeRecord DecodeNtpTimestamp(const NtpTimestamp& timestamp) {
 NtpTimestamp ReceiveTimestampOf(std::span<const std::uint8_t> reply) {
   NtpTimestamp timestamp{};
   if (reply.size() >= 40) std::copy_n(reply.begin() + 32, 8, timestamp.begin());
+  return timestamp;
+}
+
+NtpTimestamp TransmitTimestampOf(std::span<const std::uint8_t> reply) {
+  NtpTimestamp timestamp{};
+  if (reply.size() >= 48) std::copy_n(reply.begin() + 40, 8, timestamp.begin());
   return timestamp;
 }
 

@@ -77,8 +77,9 @@ inline constexpr std::string_view kNtpRequestHeaderHex =
 // odd length or a character that is not a hexadecimal digit.
 std::vector<std::uint8_t> DecodeHexOctets(std::string_view hex);
 
-// The 48-octet request: the decoded header, then the transmit timestamp of
-// `utc`.
+// The 48-octet request: the decoded header, then `transmit`.
+NtpPacket BuildNtpRequest(const NtpTimestamp& transmit);
+// The same with the transmit timestamp of `utc`.
 NtpPacket BuildNtpRequest(const TimeRecord& utc);
 
 // Times from 2036-02-07 06:28:16 UTC on wrap to era 1, whose seconds count
@@ -92,6 +93,9 @@ TimeRecord DecodeNtpTimestamp(const NtpTimestamp& timestamp);
 // Octets 32 to 39 of a reply, the server's receive time; zeros when the reply
 // is too short to hold it.
 NtpTimestamp ReceiveTimestampOf(std::span<const std::uint8_t> reply);
+// Octets 40 to 47 of a reply, the server's transmit time; zeros when the reply
+// is too short to hold it.
+NtpTimestamp TransmitTimestampOf(std::span<const std::uint8_t> reply);
 
 // True for a reply that answers our request: at least 48 octets, mode 4
 // (server), version 1 to 4, origin timestamp equal to `our_transmit`,

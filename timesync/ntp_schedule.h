@@ -2,13 +2,15 @@
 // When the time page asks the NTP servers, and what it shows between answers.
 // Public servers rate-limit clients that ask too often, so the page asks when
 // it comes into view and then at most once a minute while it stays in view;
-// in between, the Beijing time runs on from the last answer by the elapsed
-// monotonic time. Portable: the caller passes the monotonic clock
-// (GetTickCount64) in milliseconds.
+// in between, the Beijing time is the PC clock plus the last measured offset.
+// Portable: the caller passes the monotonic clock (GetTickCount64) in
+// milliseconds and the PC's UTC clock.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "timesync/ntp_offset.h"
 #include "timesync/ntp_packet.h"
 
 namespace vantrel {
@@ -36,31 +38,28 @@ class NtpPollSchedule {
   std::optional<std::uint64_t> last_query_start_ms_;
 };
 
-// `base` plus `elapsed_ms`, carrying through seconds up to the year; day of
-// week 0. A record that names no date gives an all-zero record.
-TimeRecord AdvanceBy(const TimeRecord& base, std::uint64_t elapsed_ms);
-
-// The Beijing time the page shows: NtpFailureTime before the first answer and
-// after a query that no server answered; otherwise the last answer advanced
-// by the time since it arrived.
+// What the time page shows of the network time. Nothing before the first
+// query has ended, so the labels keep their creation text; NtpFailureTime and
+// kNoAnswerText after a query that no server answered; otherwise the PC clock
+// plus the last measured offset, in Beijing time, running on with the PC clock
+// between answers.
 class BeijingClockReading {
  public:
-  // An answer of `beijing`, received at monotonic time `received_ms`.
-  void Answered(const TimeRecord& beijing, std::uint64_t received_ms);
-  void Failed() { answer_.reset(); }
-  TimeRecord At(std::uint64_t now_ms) const;
+  void Answered(const NtpSample& sample) { state_ = sample; }
+  void Failed() { state_.emplace(); }
+  // The PC clock was set forward by `step_ns`: the offset to add shrinks by as
+  // much.
+  void ClockStepped(std::int64_t step_ns);
+
+  // Beijing time when the PC's UTC clock reads `now`.
+  std::optional<TimeRecord> At(UnixNanos now) const;
+  // The offset and round trip, or kNoAnswerText.
+  std::optional<std::string> SampleText() const;
 
  private:
-  struct Answer {
-    TimeRecord beijing;
-    std::uint64_t received_ms;
-  };
-  std::optional<Answer> answer_;
+  // Unset until the first query ends; then the last sample, or nothing for a
+  // query without answer.
+  std::optional<std::optional<NtpSample>> state_;
 };
-
-// What the PC clock is set to for a query's result: the whole second of the
-// Beijing time (milliseconds and day of week 0); nothing for NtpFailureTime
-// or a record that names no date.
-std::optional<TimeRecord> ClockSettingFor(const TimeRecord& beijing);
 
 }  // namespace vantrel

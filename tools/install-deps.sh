@@ -8,7 +8,8 @@ packages=(
   g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 wine32:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i386
   libxcursor1:i386 libxi6:i386 libxfixes3:i386 libxcomposite1:i386
-  xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-wqy-zenhei fonts-wqy-microhei python3-fonttools
+  xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-wine fonts-wqy-zenhei fonts-wqy-microhei python3-fonttools
+  iproute2
 )
 
 missing=()

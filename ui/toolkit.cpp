@@ -78,17 +78,10 @@ void InvalidateArea(HWND form, const RECT* area) {
   RedrawWindow(form, area, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
-// The system time to the microsecond where Windows offers it (8 and later),
-// looked up at run time so that the program still starts on Windows 7.
-void PreciseSystemTime(FILETIME* now) {
-  using Reader = void(WINAPI*)(FILETIME*);
-  static const Reader precise = reinterpret_cast<Reader>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
-  if (precise) {
-    precise(now);
-  } else {
-    GetSystemTimeAsFileTime(now);
-  }
+// Posted by a form's wall-clock waker at each boundary (see WallClockWaker).
+UINT WallClockMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Vantrel.WallClockBoundary");
+  return message;
 }
 
 Form* FormOf(HWND hwnd) {
@@ -231,7 +224,10 @@ void InitializeToolkit() {
   if (!RegisterClassExW(&label)) ReportFailedCall(L"RegisterClassExW");
 }
 
-Form::Form(const FormDescription& description) : form_(description), timerIntervals_(description.timers.size(), 0) {}
+Form::Form(const FormDescription& description)
+    : form_(description),
+      timerIntervals_(description.timers.size(), 0),
+      lastBoundary_(description.timers.size(), 0) {}
 
 Form::~Form() {
   // What derives from Form is gone already: only the toolkit's own part of
@@ -354,6 +350,7 @@ void Form::WindowGoing() {
 
 void Form::ReleaseWindowState() {
   for (size_t t = 0; t < timerIntervals_.size(); ++t) KillTimer(hwnd_, t + 1);
+  waker_.Stop();
   for (HWND control : controls_) {
     if (!control) continue;
     const ATOM atom =
@@ -583,33 +580,68 @@ void Form::SetTimerInterval(Id timer, UINT intervalMs) {
   current = intervalMs;
   if (!hwnd_) return;
   const UINT_PTR id = static_cast<UINT_PTR>(timer) + 1;
-  if (intervalMs == 0) {
-    KillTimer(hwnd_, id);
-  } else {
+  KillTimer(hwnd_, id);
+  if (OnWallClock(intervalMs)) {
+    // The first tick comes at the next boundary of the interval.
+    lastBoundary_[static_cast<size_t>(timer)] =
+        WallClockWaker::SystemTimeTicks() / (LONGLONG{intervalMs} * 10000);
+  } else if (intervalMs != 0) {
     SetTimer(hwnd_, id, intervalMs, nullptr);
+  }
+  UpdateWallClockWaker();
+}
+
+void Form::AlignTimersToWallClock(bool on) {
+  if (aligned_ == on) return;
+  // Running timers move over: stopped on their present clock, started on the other.
+  const std::vector<UINT> running = timerIntervals_;
+  for (size_t t = 0; t < running.size(); ++t) SetTimerInterval(static_cast<int>(t), 0);
+  aligned_ = on;
+  for (size_t t = 0; t < running.size(); ++t) SetTimerInterval(static_cast<int>(t), running[t]);
+}
+
+bool Form::OnWallClock(UINT intervalMs) const {
+  return aligned_ && !wakerFailed_ && intervalMs != 0 && 1000 % intervalMs == 0;
+}
+
+void Form::UpdateWallClockWaker() {
+  if (!aligned_ || wakerFailed_) return;
+  // One wake serves every timer: the greatest common divisor of their intervals.
+  UINT period = 0;
+  for (const UINT interval : timerIntervals_) {
+    if (!OnWallClock(interval)) continue;
+    UINT a = period, b = interval;
+    while (b != 0) {
+      const UINT r = a % b;
+      a = b;
+      b = r;
+    }
+    period = a;
+  }
+  if (period == 0) {
+    waker_.Stop();
+    return;
+  }
+  if (waker_.Running() && waker_.PeriodMs() == period) return;
+  if (waker_.Start(hwnd_, WallClockMessage(), period)) return;
+  // No waker: plain window timers, which still tick once per interval.
+  wakerFailed_ = true;
+  for (size_t t = 0; t < timerIntervals_.size(); ++t) {
+    if (timerIntervals_[t] != 0) SetTimer(hwnd_, t + 1, timerIntervals_[t], nullptr);
   }
 }
 
-void Form::AlignTimer(size_t timer) {
-  const UINT interval = timerIntervals_[timer];
-  if (interval == 0 || 1000 % interval != 0) return;
-  // Fire just after the next boundary. The local time that the handlers read
-  // turns in steps of the system clock's increment (15.6 ms on many PCs), so
-  // the timer waits one such step past the boundary: the time read then has
-  // surely turned.
-  static const ULONGLONG kLead = [] {
-    DWORD adjustment = 0, increment = 0;
-    BOOL disabled = TRUE;
-    const ULONGLONG step = GetSystemTimeAdjustment(&adjustment, &increment, &disabled)
-                               ? (increment + 9999) / 10000
-                               : 16;
-    return std::clamp<ULONGLONG>(step, 1, 20) + 1;
-  }();
-  FILETIME now;
-  PreciseSystemTime(&now);
-  const ULONGLONG ms = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000;
-  const ULONGLONG delay = interval - (ms % interval) + kLead;
-  SetTimer(hwnd_, timer + 1, static_cast<UINT>(delay), nullptr);
+void Form::OnWallClockBoundary() {
+  waker_.Taken();
+  const LONGLONG now = waker_.AwaitBoundary();
+  for (size_t t = 0; t < timerIntervals_.size() && hwnd_; ++t) {
+    const UINT interval = timerIntervals_[t];
+    if (!OnWallClock(interval)) continue;
+    const LONGLONG boundary = now / (LONGLONG{interval} * 10000);
+    if (boundary == lastBoundary_[t]) continue;
+    lastBoundary_[t] = boundary;
+    OnTimer(static_cast<int>(t));
+  }
 }
 
 void Form::MakePageBrush() {
@@ -821,6 +853,10 @@ LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
+  if (msg == WallClockMessage()) {
+    OnWallClockBoundary();
+    return 0;
+  }
   if (OnMessage(msg, wp, lp, result)) return result;
   switch (msg) {
     case WM_CREATE:
@@ -836,7 +872,6 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       const size_t timer = static_cast<size_t>(wp) - 1;
       if (timer < timerIntervals_.size() && timerIntervals_[timer] != 0) {
         OnTimer(static_cast<int>(timer));
-        if (hwnd_ && aligned_) AlignTimer(timer);
       }
       return 0;
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ui/owned.h"
+#include "ui/wall_clock_waker.h"
 
 namespace vantrel::ui {
 
@@ -194,8 +195,9 @@ class Form {
   UINT TimerInterval(Id timer) const { return timerIntervals_[static_cast<size_t>(timer)]; }
   // Keeps timers whose interval divides a second ticking just after the wall
   // clock's matching boundaries (a 100 ms timer just after each tenth of a
-  // second), so that a read-out changes right after the second changes.
-  void AlignTimersToWallClock(bool on) { aligned_ = on; }
+  // second), so that a read-out changes right after the second changes. Timers
+  // due at the same boundary tick in the order of the description.
+  void AlignTimersToWallClock(bool on);
 
  protected:
   virtual void OnCreated() {}
@@ -218,7 +220,12 @@ class Form {
   void ShowSelectedPage();
   int IndexOfHwnd(HWND control) const;
   void ApplyVisibility(int index);
-  void AlignTimer(size_t timer);
+  // Whether a timer of this interval ticks on the wall clock's boundaries.
+  bool OnWallClock(UINT intervalMs) const;
+  // Starts, restarts or stops the waker for the timers that tick on the wall
+  // clock; where it cannot run, they fall back to window timers.
+  void UpdateWallClockWaker();
+  void OnWallClockBoundary();
   void MakePageBrush();
   // The toolkit's and then the subclass's destroy handling, once per window.
   void WindowGoing();
@@ -243,6 +250,10 @@ class Form {
   bool going_ = false;  // the destroy handling has run for the current window
   int dpi_ = 96;
   bool aligned_ = false;
+  WallClockWaker waker_;
+  bool wakerFailed_ = false;
+  // Per timer: the last wall-clock boundary it ticked at, in its own intervals.
+  std::vector<LONGLONG> lastBoundary_;
 };
 
 // The message box: text, title and MB_ flags; returns IDOK, IDCANCEL and so on.

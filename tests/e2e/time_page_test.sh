@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # With no network at all, the time page asks the NTP servers, gets no answer
-# and shows 1970-1-1 0:0:0:0, while the clock keeps counting every second.
+# and shows 1970-1-1 0:0:0:0 and 无应答, while the clock keeps counting every
+# second; "NTP校时" then changes nothing and says why.
 # The program runs in a network namespace of its own with no interfaces, so no
 # request leaves this machine.
 . "$(dirname "$0")/lib.sh"
@@ -31,8 +32,16 @@ pass "the clock kept counting: $distinct distinct read-outs in 6 s"
 
 wait_for '[ "$(control_text 参数设置 BeijingTime)" = "1970-1-1 0:0:0:0" ]' \
   || fail "Beijing time shows $(control_text 参数设置 BeijingTime)"
+[ "$(control_text 参数设置 ClockOffsetLabel)" = 无应答 ] \
+  || fail "offset line shows $(control_text 参数设置 ClockOffsetLabel)"
 local_text=$(control_text 参数设置 LocalTime)
 [[ "$local_text" == "$(date '+%Y年%-m月%-d日')"* ]] || fail "local time shows $local_text"
-pass "no answer: 1970-1-1 0:0:0:0; local time $local_text"
+pass "no answer: 1970-1-1 0:0:0:0, 无应答; local time $local_text"
+
+IFS=, read -r wx wy _ _ <<<"$(window_rect 参数设置)"
+click_at $((wx + 160)) $((wy + 135))
+probe wait 'NTP校时' 20 || fail "no message after NTP校时 without an answer"
+pass "NTP校时 without an answer tells the operator"
+probe answer 'NTP校时' ok
 probe close Vantrel; probe answer 退出程序 ok; wait_app 20
 [ "$exit_code" = 0 ] || fail "exit code $exit_code"

@@ -11,7 +11,10 @@ namespace vantrel::testing_support {
 namespace {
 
 // The serving thread looks this often whether it should stop.
-constexpr std::uint64_t kPollMs = 10;
+constexpr std::int64_t kPollNs = 10 * kNanosPerMilli;
+// Answers are sent to the microsecond: the last stretch before one is due is
+// waited out without sleeping, as a sleep may overshoot by a millisecond.
+constexpr std::int64_t kSpinNs = 3 * kNanosPerMilli;
 
 SOCKET BindLoopback() {
   const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
@@ -36,10 +39,21 @@ std::uint16_t PortOf(SOCKET s) {
 
 }  // namespace
 
-FakeServerScript Answering(const TimeRecord& utc, std::uint32_t delay_ms) {
+FakeServerScript Answering(std::int64_t ahead_ms, std::uint32_t delay_ms) {
   FakeReply reply;
   reply.delay_ms = delay_ms;
-  return {utc, {reply}};
+  reply.outward_ms = delay_ms / 2;
+  FakeServerScript script;
+  script.ahead_ms = ahead_ms;
+  script.replies = {reply};
+  return script;
+}
+
+FakeServerScript AnsweringAt(const TimeRecord& utc) {
+  FakeServerScript script;
+  script.time = utc;
+  script.replies = {FakeReply{}};
+  return script;
 }
 
 FakeServerScript Silent() { return {}; }
@@ -53,14 +67,13 @@ FakeServerScript Kissing(std::string_view code) {
       packet[12 + i] = i < kiss.size() ? static_cast<std::uint8_t>(kiss[i]) : std::uint8_t{0};
     }
   };
-  TimeRecord time;
-  time.year = 2024;
-  time.month = 1;
-  time.day = 1;
-  return {time, {reply}};
+  FakeServerScript script;
+  script.replies = {reply};
+  return script;
 }
 
-NtpPacket FakeNtpServers::AnswerTo(std::span<const std::uint8_t> request, const TimeRecord& time) {
+NtpPacket FakeNtpServers::AnswerTo(std::span<const std::uint8_t> request,
+                                   const NtpTimestamp& received, const NtpTimestamp& sent) {
   NtpPacket packet{};
   packet[0] = (0 << 6) | (3 << 3) | 4;  // no leap second, version 3, server
   packet[1] = 2;                        // stratum
@@ -68,13 +81,12 @@ NtpPacket FakeNtpServers::AnswerTo(std::span<const std::uint8_t> request, const 
   packet[3] = 0xEC;                     // precision: about a microsecond
   packet[12] = 127;                     // reference identifier: an upstream address
   packet[15] = 2;
-  const NtpTimestamp stamp = EncodeNtpTimestamp(time);
-  std::copy(stamp.begin(), stamp.end(), packet.begin() + 16);  // reference
+  std::copy(received.begin(), received.end(), packet.begin() + 16);  // reference
   if (request.size() >= kNtpPacketSize) {
     std::copy_n(request.begin() + 40, 8, packet.begin() + 24);  // origin
   }
-  std::copy(stamp.begin(), stamp.end(), packet.begin() + 32);  // receive
-  std::copy(stamp.begin(), stamp.end(), packet.begin() + 40);  // transmit
+  std::copy(received.begin(), received.end(), packet.begin() + 32);  // receive
+  std::copy(sent.begin(), sent.end(), packet.begin() + 40);          // transmit
   return packet;
 }
 
@@ -118,24 +130,28 @@ std::vector<std::vector<std::uint8_t>> FakeNtpServers::Requests(std::size_t inde
 
 void FakeNtpServers::Serve() {
   while (!stop_) {
-    std::uint64_t now = GetTickCount64();
     // Send what has fallen due, in order of due time.
     std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.due_ms < b.due_ms; });
-    while (!pending_.empty() && pending_.front().due_ms <= now) {
+                     [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    if (!pending_.empty() && pending_.front().due - ReadUtcClock() < kSpinNs) {
+      while (ReadUtcClock() < pending_.front().due) YieldProcessor();
+    }
+    const UnixNanos now = ReadUtcClock();
+    while (!pending_.empty() && pending_.front().due <= now) {
       const Pending& next = pending_.front();
       sendto(next.from, reinterpret_cast<const char*>(next.bytes.data()),
              static_cast<int>(next.bytes.size()), 0, reinterpret_cast<const sockaddr*>(&next.to),
              sizeof next.to);
       pending_.erase(pending_.begin());
     }
-    std::uint64_t wait_ms = kPollMs;
-    if (!pending_.empty()) wait_ms = std::min(wait_ms, pending_.front().due_ms - now);
+    std::int64_t wait_ns = kPollNs;
+    if (!pending_.empty()) wait_ns = std::min(wait_ns, pending_.front().due - now - kSpinNs);
+    wait_ns = std::max<std::int64_t>(wait_ns, 0);
 
     fd_set readable;
     FD_ZERO(&readable);
     for (SOCKET s : sockets_) FD_SET(s, &readable);
-    timeval wait{0, static_cast<long>(wait_ms * 1000)};
+    timeval wait{0, static_cast<long>(wait_ns / 1000)};
     if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
     for (std::size_t i = 0; i < sockets_.size(); ++i) {
       if (!FD_ISSET(sockets_[i], &readable)) continue;
@@ -160,15 +176,35 @@ void FakeNtpServers::Handle(std::size_t index, std::span<const std::uint8_t> req
     std::lock_guard lock(mutex_);
     requests_[index].emplace_back(request.begin(), request.end());
   }
+  const UnixNanos arrived = ReadUtcClock();
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(mutex_);
+    count = requests_[index].size();
+  }
   const FakeServerScript& script = scripts_[index];
-  const std::uint64_t now = GetTickCount64();
-  for (const FakeReply& reply : script.replies) {
-    NtpPacket packet = AnswerTo(request, script.time);
+  const std::vector<FakeReply>& replies =
+      script.by_request.empty() ? script.replies
+                                : script.by_request[std::min(count, script.by_request.size()) - 1];
+  for (const FakeReply& reply : replies) {
+    NtpTimestamp received;
+    NtpTimestamp sent;
+    if (script.time) {
+      received = sent = EncodeNtpTimestamp(*script.time);
+    } else {
+      const UnixNanos server_received =
+          arrived + script.ahead_ms * kNanosPerMilli + std::int64_t{reply.outward_ms} * kNanosPerMilli;
+      received = OctetsOf(NtpTimeFromUnixNanos(server_received));
+      sent = OctetsOf(
+          NtpTimeFromUnixNanos(server_received + std::int64_t{reply.held_ms} * kNanosPerMilli));
+    }
+    NtpPacket packet = AnswerTo(request, received, sent);
     if (reply.tamper) reply.tamper(packet);
     std::vector<std::uint8_t> bytes(packet.begin(), packet.end());
     bytes.resize(reply.length, 0);
-    pending_.push_back({now + reply.delay_ms, reply.from_other_port ? other_port_ : sockets_[index],
-                        from, std::move(bytes)});
+    pending_.push_back({arrived + std::int64_t{reply.delay_ms} * kNanosPerMilli,
+                        reply.from_other_port ? other_port_ : sockets_[index], from,
+                        std::move(bytes)});
   }
 }
 

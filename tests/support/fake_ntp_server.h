@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -21,23 +22,39 @@
 
 namespace vantrel::testing_support {
 
-// One datagram sent for each request.
+// One datagram sent for each request. A server whose clock runs with the test
+// machine's stamps a request as received `outward_ms` after it really arrived
+// and its answer as sent `held_ms` after that, and sends it `delay_ms` after
+// the request arrived: the answer of a server at the far end of a path that
+// takes outward_ms there and delay_ms - outward_ms - held_ms back.
 struct FakeReply {
   std::uint32_t delay_ms = 0;              // after the request arrived
+  std::uint32_t outward_ms = 0;
+  std::int32_t held_ms = 0;                // below 0: a server that stamps nonsense
   std::size_t length = kNtpPacketSize;     // fewer cuts the answer short
   bool from_other_port = false;            // sent from a socket the client never asked
   std::function<void(NtpPacket&)> tamper;  // changes the proper answer first
 };
 
 struct FakeServerScript {
-  // UTC in the receive, transmit and reference timestamps of the answer.
-  TimeRecord time;
+  // UTC in the receive, transmit and reference timestamps of every answer;
+  // when unset, the test machine's clock plus `ahead_ms`, stamped as FakeReply
+  // says.
+  std::optional<TimeRecord> time;
+  std::int64_t ahead_ms = 0;
   // Sent for every request; none: the server stays silent.
   std::vector<FakeReply> replies;
+  // When not empty: what is sent for the first, second ... request instead,
+  // the last entry for any later one.
+  std::vector<std::vector<FakeReply>> by_request;
 };
 
 // Scripts for the usual cases.
-FakeServerScript Answering(const TimeRecord& utc, std::uint32_t delay_ms = 0);
+// A server whose clock is `ahead_ms` ahead of the test machine's, answering
+// `delay_ms` after the request came, half of it on each way.
+FakeServerScript Answering(std::int64_t ahead_ms, std::uint32_t delay_ms = 0);
+// A server that answers with a fixed time.
+FakeServerScript AnsweringAt(const TimeRecord& utc);
 FakeServerScript Silent();
 FakeServerScript Kissing(std::string_view code);
 
@@ -59,12 +76,14 @@ class FakeNtpServers {
   std::vector<int> RequestCounts() const;
   std::vector<std::vector<std::uint8_t>> Requests(std::size_t index) const;
 
-  // The proper answer to `request` carrying `time`.
-  static NtpPacket AnswerTo(std::span<const std::uint8_t> request, const TimeRecord& time);
+  // The proper answer to `request` with the given receive and transmit times;
+  // the reference time is the receive time.
+  static NtpPacket AnswerTo(std::span<const std::uint8_t> request, const NtpTimestamp& received,
+                            const NtpTimestamp& sent);
 
  private:
   struct Pending {
-    std::uint64_t due_ms;
+    UnixNanos due;
     SOCKET from;
     sockaddr_in to;
     std::vector<std::uint8_t> bytes;

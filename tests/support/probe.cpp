@@ -6,7 +6,10 @@
 //   probe click TITLE NAME        clicks the control whose form name is NAME
 //   probe settext TITLE NAME TEXT sets a control's text as typing would
 //   probe wait TITLE SECONDS      waits until such a window exists (exit 1 on time-out)
-//   probe latency TITLE NAME N    N changes of a control's text: delay after the second boundary
+//   probe latency TITLE NAMES N   N changes of each control's text: delay after the second boundary
+//                                 (NAMES: form names separated by ","; ~TEXT names the first
+//                                 control whose text begins with TEXT; OTHER>NAME a control of
+//                                 the window titled OTHER)
 //   probe sample TITLE NAME S MS  a control's text every MS ms for S seconds, and every change
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
 //   probe hold KEY SECONDS        holds Alt+KEY as another program's hotkey for a while
@@ -157,45 +160,75 @@ void FinestTimerPeriod(bool on) {
   if (call) call(1);
 }
 
-// How long after each second boundary of the PC clock the text of a read-out that changes once a
-// second changes. A change counts at the moment the new text is first read back, so a delay is
-// late by at most one polling interval (about 1 ms). A boundary the text skipped (two seconds
-// passed between changes) counts with its full delay, up to the next change.
-int Latency(HWND control, int samples) {
-  FinestTimerPeriod(true);
-  std::vector<double> delays;
-  std::wstring last = Text(control);
+// How long after each second boundary of the PC clock the texts of read-outs that change once a
+// second change, all watched at once. A change counts at the moment the new text is first read
+// back, so a delay is late by at most one polling round (about 1 ms). A boundary a text skipped
+// (two seconds passed between changes) counts with its full delay, up to the next change. One
+// line per control, in the order given.
+struct Watched {
+  std::wstring name;
+  HWND control;
+  std::wstring last;
   ULONGLONG lastSecond = 0;  // the second of the previous change, 0 before the first
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(samples + 5) * 1000;
   int changes = 0;
-  while (changes < samples && GetTickCount64() < deadline) {
-    const std::wstring now = Text(control);
-    const ULONGLONG seen = WallMs();
-    if (now != last) {
+  std::vector<double> delays;
+};
+
+int Latency(std::vector<Watched>& watched, int samples) {
+  FinestTimerPeriod(true);
+  for (Watched& w : watched) w.last = Text(w.control);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(samples + 5) * 1000;
+  const auto done = [&] {
+    return std::all_of(watched.begin(), watched.end(),
+                       [&](const Watched& w) { return w.changes >= samples; });
+  };
+  while (!done() && GetTickCount64() < deadline) {
+    for (Watched& w : watched) {
+      if (w.changes >= samples) continue;
+      const std::wstring now = Text(w.control);
+      const ULONGLONG seen = WallMs();
+      if (now == w.last) continue;
       const ULONGLONG second = seen / 1000;
-      if (lastSecond != 0) {
-        for (ULONGLONG missed = lastSecond + 1; missed < second; ++missed) {
-          delays.push_back(static_cast<double>(seen - missed * 1000));
+      if (w.lastSecond != 0) {
+        for (ULONGLONG missed = w.lastSecond + 1; missed < second; ++missed) {
+          w.delays.push_back(static_cast<double>(seen - missed * 1000));
         }
       }
-      delays.push_back(static_cast<double>(seen % 1000));
-      lastSecond = second;
-      last = now;
-      ++changes;
+      w.delays.push_back(static_cast<double>(seen % 1000));
+      w.lastSecond = second;
+      w.last = now;
+      ++w.changes;
     }
     Sleep(1);
   }
   FinestTimerPeriod(false);
-  if (delays.empty()) return 1;
-  std::sort(delays.begin(), delays.end());
-  // Nearest rank: the smallest delay that at least the fraction q of all delays do not exceed.
-  const auto at = [&](double q) {
-    const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(delays.size())));
-    return delays[std::clamp<size_t>(rank, 1, delays.size()) - 1];
-  };
-  std::printf("samples=%zu median_ms=%.0f p99_ms=%.0f max_ms=%.0f\n", delays.size(), at(0.5),
-              at(0.99), delays.back());
-  return 0;
+  int result = 0;
+  for (Watched& w : watched) {
+    if (w.delays.empty()) {
+      std::fprintf(stderr, "%s never changed\n", Utf8(w.name).c_str());
+      result = 1;
+      continue;
+    }
+    std::sort(w.delays.begin(), w.delays.end());
+    // Nearest rank: the smallest delay that at least the fraction q of all delays do not exceed.
+    const auto at = [&](double q) {
+      const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(w.delays.size())));
+      return w.delays[std::clamp<size_t>(rank, 1, w.delays.size()) - 1];
+    };
+    std::printf("control=%s samples=%zu median_ms=%.0f p99_ms=%.0f max_ms=%.0f\n",
+                Utf8(w.name).c_str(), w.delays.size(), at(0.5), at(0.99), w.delays.back());
+  }
+  return result;
+}
+
+// The first control whose text begins with `prefix`.
+HWND FindControlByText(HWND top, const std::wstring& prefix) {
+  ChildSearch search;
+  EnumChildWindows(top, &CollectChild, reinterpret_cast<LPARAM>(&search));
+  for (HWND child : search.all) {
+    if (Text(child).rfind(prefix, 0) == 0) return child;
+  }
+  return nullptr;
 }
 
 // Reads the control's text for `seconds`: a line every `intervalMs`, the local time to the
@@ -288,6 +321,34 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc < 4) return 2;
+  if (command == L"latency") {
+    std::vector<Watched> watched;
+    const std::wstring names = argv[3];
+    for (size_t from = 0; from <= names.size();) {
+      size_t to = names.find(L',', from);
+      if (to == std::wstring::npos) to = names.size();
+      std::wstring name = names.substr(from, to - from);
+      from = to + 1;
+      HWND window = top;
+      if (const size_t mark = name.find(L'>'); mark != std::wstring::npos) {
+        window = FindTopLevel(name.substr(0, mark));
+        name = name.substr(mark + 1);
+      }
+      if (!window) {
+        std::fprintf(stderr, "no window for %s\n", Utf8(names).c_str());
+        return 1;
+      }
+      if (name.empty()) continue;
+      HWND control = name[0] == L'~' ? FindControlByText(window, name.substr(1))
+                                     : FindControl(window, name);
+      if (!control) {
+        std::fprintf(stderr, "no control named %s\n", Utf8(name).c_str());
+        return 1;
+      }
+      watched.push_back(Watched{name, control, L""});
+    }
+    return Latency(watched, argc > 4 ? _wtoi(argv[4]) : 30);
+  }
   HWND control = FindControl(top, argv[3]);
   if (!control) {
     std::fprintf(stderr, "no control named %s\n", Utf8(argv[3]).c_str());
@@ -305,7 +366,6 @@ int wmain(int argc, wchar_t** argv) {
                  MAKEWPARAM(GetDlgCtrlID(control), EN_CHANGE), reinterpret_cast<LPARAM>(control));
     return 0;
   }
-  if (command == L"latency") return Latency(control, argc > 4 ? _wtoi(argv[4]) : 30);
   if (command == L"sample" && argc > 4) {
     return Sample(control, _wtof(argv[4]), argc > 5 ? _wtoi(argv[5]) : 20);
   }

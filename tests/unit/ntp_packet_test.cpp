@@ -142,6 +142,21 @@ TEST(ReceiveTimestampOfTest, TakesOctets32To39) {
   EXPECT_EQ(ReceiveTimestampOf(reply), NtpTimestamp{});
 }
 
+TEST(TransmitTimestampOfTest, TakesOctets40To47) {
+  std::vector<std::uint8_t> reply(48, 0);
+  for (std::size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(TransmitTimestampOf(reply), (NtpTimestamp{40, 41, 42, 43, 44, 45, 46, 47}));
+  reply.resize(47);
+  EXPECT_EQ(TransmitTimestampOf(reply), NtpTimestamp{});
+}
+
+TEST(BuildNtpRequestTest, CarriesTheGivenTransmitTimestampWhole) {
+  const NtpTimestamp transmit{0xED, 0x01, 0x02, 0x03, 0x80, 0x00, 0xBE, 0xEF};
+  const NtpPacket request = BuildNtpRequest(transmit);
+  EXPECT_EQ(request[0], 0x1B);
+  EXPECT_TRUE(std::equal(transmit.begin(), transmit.end(), request.begin() + 40));
+}
+
 TEST(UtcToBeijingTest, AddsEightHours) {
   const struct {
     TimeRecord utc;

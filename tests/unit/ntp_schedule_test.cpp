@@ -70,68 +70,35 @@ TEST(NtpPollScheduleTest, ComingIntoViewCountsOnlyOnce) {
   EXPECT_FALSE(schedule.Due(1100, true));
 }
 
-TEST(AdvanceByTest, CarriesFromMillisecondsUpToTheYear) {
-  const struct {
-    const char* what;
-    TimeRecord base;
-    std::uint64_t elapsed;
-    const char* expected;
-  } cases[] = {
-      {"nothing elapsed", MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 0, "2024-1-1 8:0:0:500 w0"},
-      {"within the second", MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 499, "2024-1-1 8:0:0:999 w0"},
-      {"into the next second", MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 500, "2024-1-1 8:0:1:0 w0"},
-      {"one poll interval", MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 64000, "2024-1-1 8:1:4:500 w0"},
-      {"into the next year", MakeTimeRecord(2023, 12, 31, 23, 59, 59, 900), 100, "2024-1-1 0:0:0:0 w0"},
-      {"onto a leap day", MakeTimeRecord(2024, 2, 28, 23, 59, 59, 999), 1, "2024-2-29 0:0:0:0 w0"},
-      {"past February in a common year", MakeTimeRecord(2023, 2, 28, 23, 59, 59, 999), 1,
-       "2023-3-1 0:0:0:0 w0"},
-      {"a whole day", MakeTimeRecord(2024, 3, 5, 14, 7, 9, 45), 86400000, "2024-3-6 14:7:9:45 w0"},
-      {"fifty days", MakeTimeRecord(2024, 3, 5, 14, 7, 9, 45), 50ull * 86400000 + 1,
-       "2024-4-24 14:7:9:46 w0"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Shown(AdvanceBy(c.base, c.elapsed)), c.expected) << c.what;
-}
-
-TEST(AdvanceByTest, ClearsTheWeekdayAndRejectsRecordsWithoutADate) {
-  TimeRecord base = MakeTimeRecord(2024, 1, 1, 8, 0, 0);
-  base.day_of_week = 1;
-  EXPECT_EQ(AdvanceBy(base, 10).day_of_week, 0);
-  EXPECT_EQ(AdvanceBy(TimeRecord{}, 1000), TimeRecord{});
-  EXPECT_EQ(AdvanceBy(MakeTimeRecord(2024, 13, 1, 0, 0, 0), 1000), TimeRecord{});
-}
-
-TEST(BeijingClockReadingTest, ShowsTheFailureTimeUntilAnAnswerAndAfterAFailure) {
+TEST(BeijingClockReadingTest, NothingUntilTheFirstQueryEndsThenOurClockPlusTheOffset) {
   BeijingClockReading reading;
-  EXPECT_EQ(Shown(reading.At(123456)), "1970-1-1 0:0:0:0 w0");
-
-  reading.Answered(MakeTimeRecord(2024, 1, 1, 8, 0, 0, 500), 10000);
-  EXPECT_EQ(Shown(reading.At(10000)), "2024-1-1 8:0:0:500 w0");
-  EXPECT_EQ(Shown(reading.At(10100)), "2024-1-1 8:0:0:600 w0");
-  EXPECT_EQ(Shown(reading.At(10000 + 63900)), "2024-1-1 8:1:4:400 w0");
-  // A tick read before the answer's arrival time does not run backwards.
-  EXPECT_EQ(Shown(reading.At(9000)), "2024-1-1 8:0:0:500 w0");
-
-  reading.Answered(MakeTimeRecord(2024, 1, 1, 8, 1, 5, 0), 75000);
-  EXPECT_EQ(Shown(reading.At(75250)), "2024-1-1 8:1:5:250 w0");
+  const UnixNanos now = *UnixNanosOf(MakeTimeRecord(2026, 12, 31, 15, 59, 59, 500));
+  EXPECT_FALSE(reading.At(now).has_value());
+  EXPECT_FALSE(reading.SampleText().has_value());
 
   reading.Failed();
-  EXPECT_EQ(Shown(reading.At(75350)), "1970-1-1 0:0:0:0 w0");
-}
+  ASSERT_TRUE(reading.At(now).has_value());
+  EXPECT_EQ(Shown(*reading.At(now)), "1970-1-1 0:0:0:0 w0");
+  EXPECT_EQ(reading.SampleText(), std::string(kNoAnswerText));
 
-TEST(ClockSettingForTest, WholeSecondOfTheAnswerAndNothingForTheFailureTime) {
-  const std::optional<TimeRecord> set = ClockSettingFor(MakeTimeRecord(2024, 1, 1, 8, 0, 0, 999));
-  ASSERT_TRUE(set.has_value());
-  EXPECT_EQ(Shown(*set), "2024-1-1 8:0:0:0 w0");
+  reading.Answered({1250 * kNanosPerMilli, 38 * kNanosPerMilli});
+  EXPECT_EQ(Shown(*reading.At(now)), "2027-1-1 0:0:0:750 w0");
+  // Runs on with the PC clock.
+  EXPECT_EQ(Shown(*reading.At(now + 100 * kNanosPerMilli)), "2027-1-1 0:0:0:850 w0");
+  EXPECT_EQ(reading.SampleText(), std::string("本机偏差 +1.250 秒  往返 38 毫秒"));
 
-  TimeRecord with_weekday = MakeTimeRecord(2023, 12, 31, 23, 59, 59, 1);
-  with_weekday.day_of_week = 6;
-  ASSERT_TRUE(ClockSettingFor(with_weekday).has_value());
-  EXPECT_EQ(Shown(*ClockSettingFor(with_weekday)), "2023-12-31 23:59:59:0 w0");
+  // The PC clock was set 1.249 s forward: the same instant reads 1.249 s later
+  // on it, and shows the same Beijing time.
+  reading.ClockStepped(1249 * kNanosPerMilli);
+  EXPECT_EQ(Shown(*reading.At(now + 1249 * kNanosPerMilli)), "2027-1-1 0:0:0:750 w0");
+  EXPECT_EQ(reading.SampleText(), std::string("本机偏差 +0.001 秒  往返 38 毫秒"));
 
-  EXPECT_FALSE(ClockSettingFor(NtpFailureTime()).has_value());
-  EXPECT_FALSE(ClockSettingFor(TimeRecord{}).has_value());
-  // One millisecond after the failure time is an answer like any other.
-  EXPECT_TRUE(ClockSettingFor(MakeTimeRecord(1970, 1, 1, 0, 0, 0, 1)).has_value());
+  reading.Failed();
+  EXPECT_EQ(Shown(*reading.At(now)), "1970-1-1 0:0:0:0 w0");
+  EXPECT_EQ(reading.SampleText(), std::string(kNoAnswerText));
+  // A step without an answer changes nothing.
+  reading.ClockStepped(5 * kNanosPerSecond);
+  EXPECT_EQ(reading.SampleText(), std::string(kNoAnswerText));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "clock/system_zones.h"
 #include "clock/date_time.h"
+#include "clock/local_clock_win.h"
 
 namespace vantrel {
 namespace {
@@ -99,12 +100,11 @@ TEST(DateTimeWinTest, OneBillionSeconds) {
   EXPECT_EQ(ToUnixSeconds(FromUnixSeconds(0)), 0);
 }
 
-TEST(DateTimeWinTest, NowIsTheLocalTimeWithoutMilliseconds) {
+TEST(DateTimeWinTest, NowIsTheLocalClockWithoutMilliseconds) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    SYSTEMTIME before, after;
-    GetLocalTime(&before);
+    const SYSTEMTIME before = LocalClockNow();
     const DateTime now = Now();
-    GetLocalTime(&after);
+    const SYSTEMTIME after = LocalClockNow();
     if (CivilOf(before) != CivilOf(after)) continue;  // a second boundary passed
     EXPECT_EQ(DateTimeToCivil(now), CivilOf(before));
     EXPECT_EQ(SecondsBetween(now, DatePart(now)),
@@ -112,6 +112,61 @@ TEST(DateTimeWinTest, NowIsTheLocalTimeWithoutMilliseconds) {
     return;
   }
   FAIL() << "the clock never stood still for a moment";
+}
+
+// Milliseconds since 1601 of a broken-down time.
+std::int64_t MsOf(const SYSTEMTIME& time) {
+  FILETIME file{};
+  EXPECT_TRUE(SystemTimeToFileTime(&time, &file));
+  return TicksOf(file) / 10000;
+}
+
+// GetLocalTime shows the time of the system clock's last step; the step in
+// whole milliseconds, one more for the rounding of both readings.
+std::int64_t ClockStepMs() {
+  DWORD adjustment = 0, increment = 0;
+  BOOL disabled = TRUE;
+  if (!GetSystemTimeAdjustment(&adjustment, &increment, &disabled)) return 17;
+  return (static_cast<std::int64_t>(increment) + 9999) / 10000 + 1;
+}
+
+// The local time is the system time plus the zone's offset in force now,
+// daylight saving included, to the millisecond: the same as GetLocalTime
+// shows for the same system time.
+TEST(LocalClockTest, ConvertsTheSystemTimeAsGetLocalTimeDoes) {
+  int compared = 0;
+  for (int attempt = 0; attempt < 200 && compared < 20; ++attempt) {
+    SYSTEMTIME utcBefore, local, utcAfter;
+    GetSystemTime(&utcBefore);
+    GetLocalTime(&local);
+    GetSystemTime(&utcAfter);
+    if (MsOf(utcBefore) != MsOf(utcAfter)) continue;  // the millisecond turned in between
+    FILETIME utc;
+    ASSERT_TRUE(SystemTimeToFileTime(&utcBefore, &utc));
+    SYSTEMTIME converted{};
+    ASSERT_TRUE(UtcToLocalClock(utc, converted));
+    EXPECT_EQ(MsOf(converted), MsOf(local));
+    EXPECT_EQ(converted.wDayOfWeek, local.wDayOfWeek);
+    ++compared;
+    Sleep(3);
+  }
+  EXPECT_GT(compared, 0) << "the system time never stood still for a millisecond";
+}
+
+// Read from the precise system clock, the local time is never behind what
+// GetLocalTime shows and ahead of it by at most one step of the system clock.
+TEST(LocalClockTest, IsGetLocalTimeWithinOneStepOfTheSystemClock) {
+  const std::int64_t step = ClockStepMs();
+  for (int sample = 0; sample < 40; ++sample) {
+    SYSTEMTIME before, after;
+    GetLocalTime(&before);
+    const SYSTEMTIME now = LocalClockNow();
+    GetLocalTime(&after);
+    SCOPED_TRACE(sample);
+    EXPECT_GE(MsOf(now), MsOf(before) - 1);
+    EXPECT_LE(MsOf(now), MsOf(after) + step);
+    Sleep(7);
+  }
 }
 
 TEST(DateTimeWinTest, ZeroReadsAsNow) {

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -24,19 +26,50 @@ namespace vantrel {
 namespace {
 
 using testing_support::Answering;
+using testing_support::AnsweringAt;
 using testing_support::FakeNtpServers;
 using testing_support::FakeReply;
 using testing_support::FakeServerScript;
 using testing_support::Kissing;
 using testing_support::Silent;
 
-// Server times (UTC) and how they show in Beijing time.
-const TimeRecord kFirstTime = MakeTimeRecord(2024, 1, 1, 0, 0, 0, 500);
-constexpr const char* kFirstShown = "2024-1-1 8:0:0:500";
-const TimeRecord kSecondTime = MakeTimeRecord(2023, 12, 31, 20, 30, 0, 250);
-constexpr const char* kSecondShown = "2024-1-1 4:30:0:250";
-const TimeRecord kThirdTime = MakeTimeRecord(2024, 3, 5, 6, 7, 9, 45);
+// How far each fake server's clock runs ahead of this machine's, in ms; each
+// answer is known by its offset.
+constexpr std::int64_t kFirstAhead = 2 * 3600 * 1000 + 500;
+constexpr std::int64_t kSecondAhead = -(5 * 3600 * 1000 + 250);
+constexpr std::int64_t kThirdAhead = 45;
 constexpr const char* kFailureShown = "1970-1-1 0:0:0:0";
+
+// An NTP exchange places the server's clock within half the round trip of
+// the measured offset, however the trip splits into the two ways.
+::testing::AssertionResult OffsetIs(const NtpResult& result, std::int64_t ahead_ms) {
+  if (!result.answered) return ::testing::AssertionFailure() << "no answer";
+  const double measured_ms = static_cast<double>(result.sample.offset_ns) / kNanosPerMilli;
+  const double delay_ms = static_cast<double>(result.sample.delay_ns) / kNanosPerMilli;
+  if (std::abs(measured_ms - static_cast<double>(ahead_ms)) <= delay_ms / 2 + 0.01) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "offset " << measured_ms << " ms, round trip "
+                                       << delay_ms << " ms, expected " << ahead_ms;
+}
+
+// Under Wine on a busy machine a loopback datagram may wait many milliseconds
+// for its receiver to be scheduled, on either way. Such a wait lengthens the
+// round trip by its whole and moves the offset by at most half of it, so of a
+// few exchanges the one with the shortest round trip counts, and its excess
+// over the path's own round trip widens the bound on the offset by half. On a
+// quiet machine the excess is well under a millisecond.
+constexpr int kTries = 6;
+// A round trip longer than the path's by more than this is no exchange with
+// the fake server but a fault.
+constexpr double kMaxExcessMs = 40;
+
+// The transmit time of a request the fake server received.
+NtpTime TransmitOf(const std::vector<std::uint8_t>& request) {
+  NtpTimestamp transmit{};
+  std::copy_n(request.begin() + 40, 8, transmit.begin());
+  return NtpTimeOf(transmit);
+}
 
 std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -44,8 +77,11 @@ std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
-FakeServerScript Replying(const TimeRecord& time, std::vector<FakeReply> replies) {
-  return {time, std::move(replies)};
+FakeServerScript Replying(std::int64_t ahead_ms, std::vector<FakeReply> replies) {
+  FakeServerScript script;
+  script.ahead_ms = ahead_ms;
+  script.replies = std::move(replies);
+  return script;
 }
 
 FakeReply Tampered(std::function<void(NtpPacket&)> tamper) {
@@ -68,6 +104,7 @@ FakeReply FromOtherPort() {
 
 FakeReply After(std::uint32_t delay_ms, FakeReply reply = {}) {
   reply.delay_ms = delay_ms;
+  reply.outward_ms = delay_ms / 2;
   return reply;
 }
 
@@ -79,17 +116,6 @@ NtpResult Query(const FakeNtpServers& fake, std::set<NtpServer>& out_of_use,
 NtpResult Query(const FakeNtpServers& fake) {
   std::set<NtpServer> out_of_use;
   return Query(fake, out_of_use);
-}
-
-// Waits until the servers have been asked `counts` times each (a worker has
-// got that far), for at most two seconds; false on time-out.
-bool WaitForRequests(const FakeNtpServers& fake, const std::vector<int>& counts) {
-  const auto start = std::chrono::steady_clock::now();
-  while (fake.RequestCounts() != counts) {
-    if (MillisecondsSince(start) > 2000) return false;
-    Sleep(1);
-  }
-  return true;
 }
 
 TEST(NtpServerListTest, ProgramAsksTheBuiltInServersOnPort123) {
@@ -113,54 +139,206 @@ TEST(ResolveHostAddressTest, DottedQuadsResolveToThemselves) {
 }
 
 TEST(QueryBeijingTimeTest, FirstAnswerIsTakenAndShiftedToBeijing) {
-  FakeNtpServers fake({Answering(kFirstTime), Answering(kSecondTime)});
+  FakeNtpServers fake({Answering(kFirstAhead), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const std::uint64_t before = GetTickCount64();
+  const UnixNanos asked = ReadUtcClock();
   const NtpResult result = Query(fake);
+  const UnixNanos answered = ReadUtcClock();
   EXPECT_TRUE(result.answered);
-  EXPECT_EQ(FormatTimeWithMillis(result.beijing), kFirstShown);
+  EXPECT_TRUE(OffsetIs(result, kFirstAhead));
+  // Our clock on arrival plus the offset, plus eight hours.
+  const std::int64_t ahead_ns = kFirstAhead * kNanosPerMilli;
+  const std::int64_t half_trip = result.sample.delay_ns / 2 + kNanosPerMilli;
+  const UnixNanos shown_utc =
+      *UnixNanosOf(result.beijing) - std::int64_t{8} * 3600 * kNanosPerSecond;
+  EXPECT_GE(shown_utc, asked + ahead_ns - half_trip);
+  EXPECT_LE(shown_utc, answered + ahead_ns + half_trip);
   EXPECT_EQ(result.beijing.day_of_week, 0);
   EXPECT_GE(result.received_ms, before);
   EXPECT_LE(result.received_ms, GetTickCount64());
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0}));
 }
 
-TEST(QueryBeijingTimeTest, RequestIsTheClientHeaderAndTheUtcClock) {
-  FakeNtpServers fake({Answering(kFirstTime)});
+TEST(QueryBeijingTimeTest, RequestIsTheClientHeaderAndTheUtcClockWhenSent) {
+  FakeNtpServers fake({Answering(kFirstAhead)});
   ASSERT_TRUE(fake.Ready());
-  SYSTEMTIME now;
-  GetSystemTime(&now);
+  const UnixNanos before = ReadUtcClock();
   Query(fake);
+  const UnixNanos after = ReadUtcClock();
   const auto requests = fake.Requests(0);
   ASSERT_EQ(requests.size(), 1u);
   const std::vector<std::uint8_t>& request = requests[0];
   ASSERT_EQ(request.size(), 48u);
   EXPECT_EQ(request[0], 0x1B);
   for (std::size_t i = 1; i < 40; ++i) EXPECT_EQ(request[i], 0) << "octet " << i;
-  NtpTimestamp transmit;
-  std::copy_n(request.begin() + 40, 8, transmit.begin());
-  const TimeRecord sent = DecodeNtpTimestamp(transmit);
-  const TimeRecord clock =
-      MakeTimeRecord(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-  EXPECT_LE(std::abs(SecondsBetween(TimeRecordToDateTime(sent), TimeRecordToDateTime(clock))), 5)
-      << FormatTimeWithMillis(sent) << " vs " << FormatTimeWithMillis(clock);
+  // Random bits below 16 microseconds.
+  const UnixNanos sent = UnixNanosFromNtpTime(TransmitOf(request), ProgramBuildTime());
+  EXPECT_GE(sent, before - 16000);
+  EXPECT_LE(sent, after + 16000);
+}
+
+TEST(QueryBeijingTimeTest, EveryRequestCarriesATransmitTimeOfItsOwn) {
+  // The same server three times over: the first two attempts go unanswered.
+  FakeServerScript script;
+  script.ahead_ms = kThirdAhead;
+  script.by_request = {{}, {}, {FakeReply{}}};
+  FakeNtpServers fake({script});
+  ASSERT_TRUE(fake.Ready());
+  const std::vector<NtpServer> servers(3, fake.Server(0));
+  std::set<NtpServer> out_of_use;
+  const NtpResult result = QueryBeijingTime(servers, out_of_use);
+  EXPECT_TRUE(OffsetIs(result, kThirdAhead));
+  const auto requests = fake.Requests(0);
+  ASSERT_EQ(requests.size(), 3u);
+  const std::set<NtpTime> transmits{TransmitOf(requests[0]), TransmitOf(requests[1]),
+                                    TransmitOf(requests[2])};
+  EXPECT_EQ(transmits.size(), 3u);
+  // Each is the clock at its own sending, a second after the one before.
+  EXPECT_NEAR(static_cast<double>(NanosBetween(TransmitOf(requests[1]), TransmitOf(requests[0]))),
+              1e9, 0.2e9);
+}
+
+TEST(QueryBeijingTimeTest, LateReplyToAnEarlierAttemptOnTheSameServerIsNotTaken) {
+  // Two names of one server: the first attempt is answered only after its
+  // second has run out, while the second attempt waits; then the second is
+  // answered.
+  FakeServerScript script;
+  script.ahead_ms = kThirdAhead;
+  script.by_request = {{[] {
+                         FakeReply late;
+                         late.delay_ms = 1150;
+                         // 2^28 s (8.5 years) later: believable, but unmistakable.
+                         late.tamper = [](NtpPacket& p) {
+                           p[32] = static_cast<std::uint8_t>(p[32] + 0x10);
+                           p[40] = static_cast<std::uint8_t>(p[40] + 0x10);
+                         };
+                         return late;
+                       }()},
+                       {[] {
+                         FakeReply prompt;
+                         prompt.delay_ms = 400;
+                         prompt.outward_ms = 200;
+                         return prompt;
+                       }()}};
+  FakeNtpServers fake({script});
+  ASSERT_TRUE(fake.Ready());
+  const std::vector<NtpServer> servers(2, fake.Server(0));
+  std::set<NtpServer> out_of_use;
+  const auto start = std::chrono::steady_clock::now();
+  const NtpResult result = QueryBeijingTime(servers, out_of_use);
+  const std::int64_t took = MillisecondsSince(start);
+  // Taken, the late reply would show as an offset of years.
+  EXPECT_TRUE(OffsetIs(result, kThirdAhead));
+  EXPECT_GE(took, 1350);
+  EXPECT_EQ(fake.RequestCounts(), std::vector<int>{2});
+}
+
+struct MeasureCase {
+  const char* name;
+  std::int64_t ahead_ms;
+  std::uint32_t outward_ms;
+  std::int32_t held_ms;
+  std::uint32_t backward_ms;
+  double expected_offset_ms;  // what an NTP exchange can tell
+  double expected_delay_ms;
+};
+
+void PrintTo(const MeasureCase& c, std::ostream* os) { *os << c.name; }
+
+class MeasureTest : public testing::TestWithParam<MeasureCase> {};
+
+// Over loopback the exchange itself takes well under a millisecond.
+TEST_P(MeasureTest, OffsetAndRoundTripWithinTwoMilliseconds) {
+  const MeasureCase& c = GetParam();
+  FakeReply reply;
+  reply.outward_ms = c.outward_ms;
+  reply.held_ms = c.held_ms;
+  reply.delay_ms = static_cast<std::uint32_t>(c.outward_ms + c.held_ms + c.backward_ms);
+  FakeNtpServers fake({Replying(c.ahead_ms, {reply})});
+  ASSERT_TRUE(fake.Ready());
+  NtpResult result;
+  for (int i = 0; i < kTries; ++i) {
+    const NtpResult next = Query(fake);
+    ASSERT_TRUE(next.answered);
+    if (i == 0 || next.sample.delay_ns < result.sample.delay_ns) result = next;
+  }
+  const double delay_ms = static_cast<double>(result.sample.delay_ns) / kNanosPerMilli;
+  const double excess_ms = std::max(0.0, delay_ms - c.expected_delay_ms);
+  std::printf("round trip %.3f ms, %.3f ms over the path's\n", delay_ms, excess_ms);
+  EXPECT_GE(delay_ms, c.expected_delay_ms - 2.0);
+  EXPECT_LE(excess_ms, kMaxExcessMs);
+  EXPECT_NEAR(static_cast<double>(result.sample.offset_ns) / kNanosPerMilli, c.expected_offset_ms,
+              2.0 + excess_ms / 2);
+}
+
+const MeasureCase kMeasureCases[] = {
+    {"Symmetric", 3250, 40, 0, 40, 3250, 80},
+    {"SymmetricServerHoldsIt", 3250, 40, 150, 40, 3250, 80},
+    {"ServerBehind", -1750, 10, 0, 10, -1750, 20},
+    // The exchange cannot see the asymmetry: the offset is out by half of it.
+    {"AsymmetricSlowWayOut", 3250, 70, 5, 10, 3250 + 30, 80},
+    {"AsymmetricSlowWayBack", 3250, 10, 5, 70, 3250 - 30, 80},
+};
+
+INSTANTIATE_TEST_SUITE_P(FakeServer, MeasureTest, testing::ValuesIn(kMeasureCases),
+                         [](const testing::TestParamInfo<MeasureCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(QueryBeijingTimeTest, ServerTimeBeforeTheBuildOrFiftyYearsOnIsNotBelieved) {
+  const struct {
+    const char* what;
+    TimeRecord utc;
+  } cases[] = {
+      {"1968", MakeTimeRecord(1968, 6, 1, 0, 0, 0)},
+      {"2104", MakeTimeRecord(2104, 1, 1, 0, 0, 0)},
+      {"the unix epoch", MakeTimeRecord(1970, 1, 1, 0, 0, 0)},
+      {"a year before the build", UtcRecordOf(ProgramBuildTime() - 365LL * 86400 * kNanosPerSecond)},
+  };
+  for (const auto& c : cases) {
+    FakeNtpServers fake({AnsweringAt(c.utc), Answering(kSecondAhead)});
+    ASSERT_TRUE(fake.Ready());
+    const auto start = std::chrono::steady_clock::now();
+    const NtpResult result = Query(fake);
+    EXPECT_TRUE(OffsetIs(result, kSecondAhead)) << c.what;
+    EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1})) << c.what;
+    // Its answer was the server's word: no need to wait out its second.
+    EXPECT_LT(MillisecondsSince(start), 700) << c.what;
+
+    FakeNtpServers alone({AnsweringAt(c.utc)});
+    ASSERT_TRUE(alone.Ready());
+    const NtpResult none = Query(alone);
+    EXPECT_FALSE(none.answered) << c.what;
+    EXPECT_EQ(none.beijing, NtpFailureTime()) << c.what;
+  }
+}
+
+TEST(QueryBeijingTimeTest, OnlyTheTransmitTimeUnbelievableIsEnough) {
+  FakeNtpServers fake({Replying(kFirstAhead, {Tampered([](NtpPacket& p) {
+                                  const NtpTimestamp year_1968{0x80, 0, 0, 0, 0, 0, 0, 0};
+                                  std::copy(year_1968.begin(), year_1968.end(), p.begin() + 40);
+                                })}),
+                       Answering(kSecondAhead)});
+  ASSERT_TRUE(fake.Ready());
+  EXPECT_TRUE(OffsetIs(Query(fake), kSecondAhead));
 }
 
 TEST(QueryBeijingTimeTest, SilentServerIsGivenASecondThenTheNextIsAsked) {
-  FakeNtpServers fake({Silent(), Answering(kSecondTime), Answering(kThirdTime)});
+  FakeNtpServers fake({Silent(), Answering(kSecondAhead), Answering(kThirdAhead)});
   ASSERT_TRUE(fake.Ready());
   const auto start = std::chrono::steady_clock::now();
   const NtpResult result = Query(fake);
   const std::int64_t took = MillisecondsSince(start);
-  EXPECT_TRUE(result.answered);
-  EXPECT_EQ(FormatTimeWithMillis(result.beijing), kSecondShown);
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 0}));
   EXPECT_GE(took, 950);
   EXPECT_LT(took, 1900);
-  // Every request of one query carries the same transmit time.
+  // The second request is stamped when it is sent, a second after the first.
   ASSERT_EQ(fake.Requests(0).size(), 1u);
   ASSERT_EQ(fake.Requests(1).size(), 1u);
-  EXPECT_EQ(fake.Requests(0)[0], fake.Requests(1)[0]);
+  EXPECT_GE(NanosBetween(TransmitOf(fake.Requests(1)[0]), TransmitOf(fake.Requests(0)[0])),
+            950 * kNanosPerMilli);
 }
 
 TEST(QueryBeijingTimeTest, NoAnswerGivesTheFailureTimeAfterAskingEveryServerOnce) {
@@ -172,6 +350,7 @@ TEST(QueryBeijingTimeTest, NoAnswerGivesTheFailureTimeAfterAskingEveryServerOnce
   EXPECT_FALSE(result.answered);
   EXPECT_EQ(result.beijing, NtpFailureTime());
   EXPECT_EQ(FormatTimeWithMillis(result.beijing), kFailureShown);
+  EXPECT_EQ(result.sample, NtpSample{});
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
   EXPECT_GE(took, 1900);
   EXPECT_LT(took, 3000);
@@ -213,11 +392,11 @@ const BadReplyCase kBadReplies[] = {
 class BadReplyTest : public testing::TestWithParam<BadReplyCase> {};
 
 TEST_P(BadReplyTest, IsRejectedAndTheNextServerAnswers) {
-  FakeNtpServers fake({Replying(kFirstTime, {GetParam().reply}), Answering(kSecondTime)});
+  FakeNtpServers fake({Replying(kFirstAhead, {GetParam().reply}), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const NtpResult result = Query(fake);
   EXPECT_TRUE(result.answered);
-  EXPECT_EQ(FormatTimeWithMillis(result.beijing), kSecondShown);
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
 }
 
@@ -229,14 +408,14 @@ INSTANTIATE_TEST_SUITE_P(EveryCheck, BadReplyTest, testing::ValuesIn(kBadReplies
 TEST(QueryBeijingTimeTest, LateAnswerOfAnEarlierServerIsNotTaken) {
   {
     // The first server's answer arrives while the second is being waited for.
-    FakeNtpServers fake({Answering(kFirstTime, 1150), Answering(kSecondTime, 400)});
+    FakeNtpServers fake({Answering(kFirstAhead, 1150), Answering(kSecondAhead, 400)});
     ASSERT_TRUE(fake.Ready());
     const NtpResult result = Query(fake);
     EXPECT_TRUE(result.answered);
-    EXPECT_EQ(FormatTimeWithMillis(result.beijing), kSecondShown);
+    EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   }
   {
-    FakeNtpServers fake({Answering(kFirstTime, 1150), Silent()});
+    FakeNtpServers fake({Answering(kFirstAhead, 1150), Silent()});
     ASSERT_TRUE(fake.Ready());
     const NtpResult result = Query(fake);
     EXPECT_FALSE(result.answered);
@@ -246,15 +425,15 @@ TEST(QueryBeijingTimeTest, LateAnswerOfAnEarlierServerIsNotTaken) {
 }
 
 TEST(QueryBeijingTimeTest, StrayDatagramsDoNotEndTheWaitForTheRealAnswer) {
-  FakeNtpServers fake({Replying(kFirstTime, {Tampered([](NtpPacket& p) { p[30] ^= 0x80; }),
+  FakeNtpServers fake({Replying(kFirstAhead, {Tampered([](NtpPacket& p) { p[30] ^= 0x80; }),
                                              FromOtherPort(), Cut(10), After(300)}),
-                       Answering(kSecondTime)});
+                       Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const auto start = std::chrono::steady_clock::now();
   const NtpResult result = Query(fake);
   const std::int64_t took = MillisecondsSince(start);
   EXPECT_TRUE(result.answered);
-  EXPECT_EQ(FormatTimeWithMillis(result.beijing), kFirstShown);
+  EXPECT_TRUE(OffsetIs(result, kFirstAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0}));
   EXPECT_GE(took, 280);
   EXPECT_LT(took, 900);
@@ -262,12 +441,12 @@ TEST(QueryBeijingTimeTest, StrayDatagramsDoNotEndTheWaitForTheRealAnswer) {
 
 TEST(QueryBeijingTimeTest, UnusableAnswerToOurRequestMovesOnWithoutWaitingOutTheSecond) {
   FakeNtpServers fake(
-      {Replying(kFirstTime, {Tampered([](NtpPacket& p) { p[1] = 16; })}), Answering(kSecondTime)});
+      {Replying(kFirstAhead, {Tampered([](NtpPacket& p) { p[1] = 16; })}), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const auto start = std::chrono::steady_clock::now();
   const NtpResult result = Query(fake);
   EXPECT_LT(MillisecondsSince(start), 700);
-  EXPECT_EQ(FormatTimeWithMillis(result.beijing), kSecondShown);
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
 }
 
 TEST(QueryBeijingTimeTest, KissOfDeathTakesTheServerOutOfUseOnlyForRateDenyAndRestrict) {
@@ -276,16 +455,16 @@ TEST(QueryBeijingTimeTest, KissOfDeathTakesTheServerOutOfUseOnlyForRateDenyAndRe
     bool dropped;
   } cases[] = {{"RATE", true}, {"DENY", true}, {"RSTR", true}, {"INIT", false}, {"STEP", false}};
   for (const auto& c : cases) {
-    FakeNtpServers fake({Kissing(c.code), Answering(kSecondTime)});
+    FakeNtpServers fake({Kissing(c.code), Answering(kSecondAhead)});
     ASSERT_TRUE(fake.Ready());
     std::set<NtpServer> out_of_use;
     const NtpResult first = Query(fake, out_of_use);
-    EXPECT_EQ(FormatTimeWithMillis(first.beijing), kSecondShown) << c.code;
+    EXPECT_TRUE(OffsetIs(first, kSecondAhead)) << c.code;
     EXPECT_EQ(out_of_use.contains(fake.Server(0)), c.dropped) << c.code;
     EXPECT_FALSE(out_of_use.contains(fake.Server(1))) << c.code;
 
     const NtpResult second = Query(fake, out_of_use);
-    EXPECT_EQ(FormatTimeWithMillis(second.beijing), kSecondShown) << c.code;
+    EXPECT_TRUE(OffsetIs(second, kSecondAhead)) << c.code;
     EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{c.dropped ? 1 : 2, 2})) << c.code;
   }
 }
@@ -295,16 +474,16 @@ TEST(QueryBeijingTimeTest, KissForSomeoneElsesRequestIsNotObeyed) {
     SetKiss(p, "DENY");
     p[27] ^= 0x10;  // origin
   });
-  FakeNtpServers fake({Replying(kFirstTime, {forged}), Answering(kSecondTime)});
+  FakeNtpServers fake({Replying(kFirstAhead, {forged}), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   std::set<NtpServer> out_of_use;
   const NtpResult result = Query(fake, out_of_use);
-  EXPECT_EQ(FormatTimeWithMillis(result.beijing), kSecondShown);
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   EXPECT_TRUE(out_of_use.empty());
 }
 
 TEST(QueryBeijingTimeTest, StopEndsTheQueryWithoutAnAnswer) {
-  FakeNtpServers fake({Silent(), Answering(kSecondTime)});
+  FakeNtpServers fake({Silent(), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   std::set<NtpServer> out_of_use;
   std::atomic<bool> stop{true};
@@ -312,9 +491,8 @@ TEST(QueryBeijingTimeTest, StopEndsTheQueryWithoutAnAnswer) {
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{0, 0}));
 
   stop = false;
-  // Stopped while it waits for the silent first server.
-  std::thread stopper([&stop, &fake] {
-    WaitForRequests(fake, {1, 0});
+  std::thread stopper([&stop] {
+    Sleep(200);
     stop = true;
   });
   const auto start = std::chrono::steady_clock::now();
@@ -377,7 +555,7 @@ class ResultWindow {
 };
 
 TEST(NtpServiceTest, PostsTheResultToTheWindowWithoutBlockingTheCaller) {
-  FakeNtpServers fake({Silent(), Answering(kSecondTime)});
+  FakeNtpServers fake({Silent(), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   ResultWindow window;
   ASSERT_NE(window.Hwnd(), nullptr);
@@ -396,19 +574,19 @@ TEST(NtpServiceTest, PostsTheResultToTheWindowWithoutBlockingTheCaller) {
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->answered);
   EXPECT_FALSE(result->set_clock);
-  EXPECT_EQ(FormatTimeWithMillis(result->beijing), kSecondShown);
+  EXPECT_TRUE(OffsetIs(*result, kSecondAhead));
   // Handed over once.
   EXPECT_FALSE(service.TakeResult().has_value());
 }
 
 TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
-  FakeNtpServers fake({Silent(), Answering(kSecondTime)});
+  FakeNtpServers fake({Silent(), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   ResultWindow window;
   NtpService service(fake.Servers());
 
   ASSERT_TRUE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
-  ASSERT_TRUE(WaitForRequests(fake, {1, 0}));
+  Sleep(100);
   EXPECT_FALSE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
   // A click meanwhile is served by the running query.
   EXPECT_FALSE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage, true));
@@ -419,7 +597,7 @@ TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
   std::optional<NtpResult> result = service.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->set_clock);
-  EXPECT_EQ(FormatTimeWithMillis(result->beijing), kSecondShown);
+  EXPECT_TRUE(OffsetIs(*result, kSecondAhead));
 
   // Once it has ended, the next query starts.
   ASSERT_TRUE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
@@ -437,7 +615,7 @@ TEST(NtpServiceTest, DestroyingDuringAQueryStopsItQuietly) {
   ResultWindow window;
   std::optional<NtpService> service(std::in_place, fake.Servers());
   ASSERT_TRUE(service->StartQuery(window.Hwnd(), ResultWindow::kMessage));
-  ASSERT_TRUE(WaitForRequests(fake, {1, 0, 0}));
+  Sleep(200);
   const auto start = std::chrono::steady_clock::now();
   service.reset();
   EXPECT_LT(MillisecondsSince(start), 500);
@@ -447,7 +625,7 @@ TEST(NtpServiceTest, DestroyingDuringAQueryStopsItQuietly) {
 }
 
 TEST(NtpServiceTest, KissOfDeathKeepsTheServerOutForLaterQueries) {
-  FakeNtpServers fake({Kissing("RATE"), Answering(kSecondTime)});
+  FakeNtpServers fake({Kissing("RATE"), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   ResultWindow window;
   NtpService service(fake.Servers());
@@ -463,117 +641,254 @@ TEST(NtpServiceTest, KissOfDeathKeepsTheServerOutForLaterQueries) {
   ASSERT_EQ(window.Received(), 2);
   const std::optional<NtpResult> result = service.TakeResult();
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(FormatTimeWithMillis(result->beijing), kSecondShown);
+  EXPECT_TRUE(OffsetIs(*result, kSecondAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 2}));
 }
 
-// The time of a Beijing label text in milliseconds since the start of its minute.
-int MillisecondsOfMinute(const std::string& text) {
-  const std::size_t last = text.rfind(':');
-  const std::size_t before = text.rfind(':', last - 1);
-  return std::stoi(text.substr(before + 1, last - before - 1)) * 1000 +
-         std::stoi(text.substr(last + 1));
+// The UTC instant a Beijing label text stands for.
+UnixNanos UtcOfBeijingText(const std::string& text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d:%d", &year, &month, &day, &hour, &minute,
+                  &second, &ms) != 7) {
+    return 0;
+  }
+  const std::optional<UnixNanos> beijing =
+      UnixNanosOf(MakeTimeRecord(year, month, day, hour, minute, second, ms));
+  return beijing ? *beijing - std::int64_t{8} * 3600 * kNanosPerSecond : 0;
 }
+
+// The offset in a measurement text, in milliseconds.
+double OffsetMsOfText(const std::string& text) {
+  const std::string head = "本机偏差 ";
+  if (text.rfind(head, 0) != 0) return 1e18;
+  return std::stod(text.substr(head.size())) * 1000;
+}
+
+// The round trip in a measurement text, in milliseconds.
+int RoundTripMsOfText(const std::string& text) {
+  const std::string head = "往返 ";
+  const std::size_t at = text.find(head);
+  return at == std::string::npos ? -1 : std::stoi(text.substr(at + head.size()));
+}
+
+double Ms(std::int64_t ns) { return static_cast<double>(ns) / kNanosPerMilli; }
 
 class TimePageClockTest : public testing::Test {
  protected:
-  TimePageClock::ClockSetter Recorder() {
-    return [this](const TimeRecord& time) {
-      set_to_.push_back(time);
-      return true;
+  struct Setting {
+    TimeRecord utc;
+    UnixNanos called_at;
+  };
+
+  TimePageClock::ClockSetter Recorder(bool accepted = true) {
+    return [this, accepted](const TimeRecord& utc) {
+      settings_.push_back({utc, ReadUtcClock()});
+      return accepted;
     };
+  }
+  TimePageClock::Teller Listener() {
+    return [this](const std::string& text) { told_.push_back(text); };
+  }
+  std::unique_ptr<TimePageClock> Clock(const FakeNtpServers& fake, bool accepted = true) {
+    return std::make_unique<TimePageClock>(window_.Hwnd(), ResultWindow::kMessage, fake.Servers(),
+                                           Recorder(accepted), Listener());
+  }
+  // Clicks "NTP校时" and handles the result.
+  void Sync(TimePageClock& clock) {
+    const int before = window_.Received();
+    clock.SyncPcClock();
+    window_.Pump(before + 1, 5000);
+    ASSERT_EQ(window_.Received(), before + 1);
+    clock.OnResult();
   }
 
   ResultWindow window_;
-  std::vector<TimeRecord> set_to_;
+  std::vector<Setting> settings_;
+  std::vector<std::string> told_;
 };
 
-TEST_F(TimePageClockTest, AsksWhenShownAndRunsTheAnswerOn) {
-  FakeNtpServers fake({Answering(kSecondTime)});
+TEST_F(TimePageClockTest, AsksWhenShownAndShowsOurClockPlusTheOffset) {
+  FakeNtpServers fake({Answering(kSecondAhead, 30)});
   ASSERT_TRUE(fake.Ready());
-  TimePageClock clock(window_.Hwnd(), ResultWindow::kMessage, fake.Servers(), Recorder());
+  const std::unique_ptr<TimePageClock> clock = Clock(fake);
 
-  // Hidden: nothing is asked.
-  EXPECT_EQ(clock.Tick(false), kFailureShown);
+  // Hidden: nothing is asked, and the labels keep their creation text.
+  TimePageClock::Texts texts = clock->Tick(false);
+  EXPECT_FALSE(texts.beijing.has_value());
+  EXPECT_FALSE(texts.sample.has_value());
   window_.Pump(1, 300);
   EXPECT_EQ(window_.Received(), 0);
   EXPECT_EQ(fake.RequestCounts(), std::vector<int>{0});
 
-  // Shown: asks, and shows the failure time until the answer is in.
-  EXPECT_EQ(clock.Tick(true), kFailureShown);
+  // Shown: asks, and still shows nothing until the answer is in.
+  texts = clock->Tick(true);
+  EXPECT_FALSE(texts.beijing.has_value());
+  EXPECT_FALSE(texts.sample.has_value());
   window_.Pump(1, 5000);
   ASSERT_EQ(window_.Received(), 1);
-  clock.OnResult();
-  const std::string first = clock.Tick(true);
-  EXPECT_EQ(first.rfind("2024-1-1 4:30:", 0), 0u) << first;
+  clock->OnResult();
+
+  const UnixNanos before = ReadUtcClock();
+  texts = clock->Tick(true);
+  const UnixNanos after = ReadUtcClock();
+  ASSERT_TRUE(texts.beijing.has_value());
+  ASSERT_TRUE(texts.sample.has_value());
+  // Within half the round trip of the server's clock, and the millisecond the
+  // label drops.
+  const int trip = RoundTripMsOfText(*texts.sample);
+  EXPECT_GE(trip, 30) << *texts.sample;
+  const double slack = trip / 2.0 + 1.5;
+  const std::int64_t ahead = kSecondAhead * kNanosPerMilli;
+  const UnixNanos shown = UtcOfBeijingText(*texts.beijing);
+  EXPECT_GE(Ms(shown - before - ahead), -slack) << *texts.beijing;
+  EXPECT_LE(Ms(shown - after - ahead), slack) << *texts.beijing;
+  EXPECT_NEAR(OffsetMsOfText(*texts.sample), static_cast<double>(kSecondAhead), slack)
+      << *texts.sample;
+
+  // Runs on with the PC clock.
   Sleep(300);
-  const std::string later = clock.Tick(true);
-  EXPECT_EQ(later.rfind("2024-1-1 4:30:", 0), 0u) << later;
-  const int advanced = MillisecondsOfMinute(later) - MillisecondsOfMinute(first);
-  EXPECT_GE(advanced, 280) << first << " then " << later;
-  EXPECT_LT(advanced, 700) << first << " then " << later;
+  const std::string later = *clock->Tick(true).beijing;
+  EXPECT_NEAR(Ms(UtcOfBeijingText(later) - shown), 300.0, 100.0) << *texts.beijing << " " << later;
 
   // No second query while the page stays in view within the minute.
-  for (int i = 0; i < 5; ++i) clock.Tick(true);
+  for (int i = 0; i < 5; ++i) clock->Tick(true);
   window_.Pump(2, 300);
   EXPECT_EQ(fake.RequestCounts(), std::vector<int>{1});
 
   // Shown again after being hidden: asks again.
-  clock.Tick(false);
-  clock.Tick(true);
+  clock->Tick(false);
+  clock->Tick(true);
   window_.Pump(2, 5000);
   EXPECT_EQ(window_.Received(), 2);
   EXPECT_EQ(fake.RequestCounts(), std::vector<int>{2});
-  EXPECT_TRUE(set_to_.empty());
+  EXPECT_TRUE(settings_.empty());
+  EXPECT_TRUE(told_.empty());
 }
 
-TEST_F(TimePageClockTest, SyncSetsTheClockFromAnAnswerOnly) {
-  struct Case {
-    const char* name;
-    bool answers;
-  };
-  const Case cases[] = {{"an answering server", true}, {"a silent server", false}};
-  int results = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    set_to_.clear();
-    FakeNtpServers fake({c.answers ? Answering(kSecondTime) : Silent()});
+TEST_F(TimePageClockTest, NoAnswerShowsTheFailureTimeAndNoAnswer) {
+  FakeNtpServers fake({Silent()});
+  ASSERT_TRUE(fake.Ready());
+  const std::unique_ptr<TimePageClock> clock = Clock(fake);
+  clock->Tick(true);
+  window_.Pump(1, 5000);
+  ASSERT_EQ(window_.Received(), 1);
+  clock->OnResult();
+  const TimePageClock::Texts texts = clock->Tick(true);
+  EXPECT_EQ(texts.beijing, std::string(kFailureShown));
+  EXPECT_EQ(texts.sample, std::string("无应答"));
+  EXPECT_TRUE(told_.empty());
+}
+
+// The PC's zone is set by the TZ variable under Wine; the time set is UTC in
+// every zone.
+TEST_F(TimePageClockTest, SyncSetsTheClockToTrueUtcToTheMillisecond) {
+  TIME_ZONE_INFORMATION zone{};
+  GetTimeZoneInformation(&zone);
+  std::printf("PC zone: UTC%+ld min\n", -zone.Bias);
+  const struct {
+    const char* what;
+    std::int64_t ahead_ms;
+    std::uint32_t delay_ms;
+  } cases[] = {{"3.250 s behind, 80 ms away", 3250, 80},
+               {"1.5 s ahead, 20 ms away", -1500, 20},
+               {"8 hours behind", 8 * 3600 * 1000, 10}};
+  for (const auto& c : cases) {
+    FakeNtpServers fake({Answering(c.ahead_ms, c.delay_ms)});
     ASSERT_TRUE(fake.Ready());
-    TimePageClock clock(window_.Hwnd(), ResultWindow::kMessage, fake.Servers(), Recorder());
-    clock.SyncPcClock();
-    window_.Pump(++results, 5000);
-    ASSERT_EQ(window_.Received(), results);
-    clock.OnResult();
-    if (c.answers) {
-      ASSERT_EQ(set_to_.size(), 1u);
-      EXPECT_EQ(FormatTimeWithMillis(set_to_[0]), kSecondShown);
+    // A click each time, each its own query; the one with the shortest round
+    // trip counts.
+    std::optional<Setting> best;
+    int best_trip = 0;
+    for (int i = 0; i < kTries; ++i) {
+      settings_.clear();
+      const std::unique_ptr<TimePageClock> clock = Clock(fake);
+      Sync(*clock);
+      ASSERT_EQ(settings_.size(), 1u) << c.what;
+      EXPECT_TRUE(told_.empty()) << c.what;
+      const std::string sample = *clock->Tick(true).sample;
+      // The page now counts the PC clock as stepped.
+      EXPECT_NEAR(OffsetMsOfText(sample), 0.0, 1.0) << c.what;
+      const int trip = RoundTripMsOfText(sample);
+      if (!best || trip < best_trip) {
+        best = settings_[0];
+        best_trip = trip;
+      }
+    }
+    const double excess_ms = std::max(0, best_trip - static_cast<int>(c.delay_ms)) + 0.5;
+    std::printf("%s: round trip %d ms\n", c.what, best_trip);
+    EXPECT_LE(excess_ms, kMaxExcessMs) << c.what;
+    // True UTC is the fake server's clock: ours plus ahead_ms.
+    const UnixNanos truth = best->called_at + c.ahead_ms * kNanosPerMilli;
+    EXPECT_NEAR(Ms(*UnixNanosOf(best->utc) - truth), 0.0, 5.0 + excess_ms / 2)
+        << c.what << ": set " << FormatTimeWithMillis(best->utc) << ", true "
+        << FormatTimeWithMillis(UtcRecordOf(truth)) << ", round trip " << best_trip << " ms";
+  }
+}
+
+TEST_F(TimePageClockTest, SyncWithoutAnswerSetsNothingAndTellsTheOperator) {
+  FakeNtpServers fake({Silent(), Silent()});
+  ASSERT_TRUE(fake.Ready());
+  const std::unique_ptr<TimePageClock> clock = Clock(fake);
+  Sync(*clock);
+  EXPECT_TRUE(settings_.empty());
+  EXPECT_EQ(told_, std::vector<std::string>{kSyncNoAnswerText});
+  EXPECT_EQ(clock->Tick(true).sample, std::string("无应答"));
+}
+
+TEST_F(TimePageClockTest, SyncRefusesARoundTripOverASecond) {
+  // A reply cannot take longer than the second waited for it, but a server
+  // that stamps its answer before the request's arrival claims a long trip.
+  const struct {
+    std::int32_t held_ms;
+    bool set;
+  } cases[] = {{-700, false}, {-250, true}};
+  for (const auto& c : cases) {
+    settings_.clear();
+    told_.clear();
+    FakeReply reply;
+    reply.outward_ms = 300;
+    reply.held_ms = c.held_ms;
+    reply.delay_ms = 600;
+    FakeNtpServers fake({Replying(kFirstAhead, {reply})});
+    ASSERT_TRUE(fake.Ready());
+    const std::unique_ptr<TimePageClock> clock = Clock(fake);
+    Sync(*clock);
+    EXPECT_EQ(settings_.size(), c.set ? 1u : 0u) << c.held_ms;
+    if (c.set) {
+      EXPECT_TRUE(told_.empty());
     } else {
-      EXPECT_TRUE(set_to_.empty());
-      EXPECT_EQ(clock.Tick(true).rfind(kFailureShown, 0), 0u);
+      ASSERT_EQ(told_.size(), 1u);
+      EXPECT_EQ(told_[0].rfind(kSyncTooSlowHead, 0), 0u) << told_[0];
+      EXPECT_NE(told_[0].find(kSyncTooSlowTail), std::string::npos) << told_[0];
     }
   }
 }
 
-TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
-  FakeNtpServers fake({Silent(), Answering(kSecondTime)});
+TEST_F(TimePageClockTest, SyncTellsWhenTheSystemRefusesTheSetting) {
+  FakeNtpServers fake({Answering(kThirdAhead)});
   ASSERT_TRUE(fake.Ready());
-  TimePageClock clock(window_.Hwnd(), ResultWindow::kMessage, fake.Servers(), Recorder());
-  clock.Tick(true);
-  ASSERT_TRUE(WaitForRequests(fake, {1, 0}));
-  clock.SyncPcClock();
-  window_.Pump(1, 5000);
-  ASSERT_EQ(window_.Received(), 1);
-  clock.OnResult();
-  ASSERT_EQ(set_to_.size(), 1u);
-  EXPECT_EQ(FormatTimeWithMillis(set_to_[0]), kSecondShown);
-  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
+  const std::unique_ptr<TimePageClock> clock = Clock(fake, false);
+  Sync(*clock);
+  EXPECT_EQ(settings_.size(), 1u);
+  EXPECT_EQ(told_, std::vector<std::string>{kSyncRefusedText});
+  // Nothing was stepped: the page still shows the measured offset.
+  const std::string sample = *clock->Tick(true).sample;
+  EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
+              RoundTripMsOfText(sample) / 2.0 + 1.5)
+      << sample;
 }
 
-TEST(SetPcClockFromBeijingTest, FailureTimeLeavesTheClockAlone) {
-  EXPECT_FALSE(SetPcClockFromBeijing(NtpFailureTime()));
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  EXPECT_NE(now.wYear, 1970);
+TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
+  FakeNtpServers fake({Silent(), Answering(kSecondAhead)});
+  ASSERT_TRUE(fake.Ready());
+  const std::unique_ptr<TimePageClock> clock = Clock(fake);
+  clock->Tick(true);
+  Sleep(100);
+  Sync(*clock);
+  ASSERT_EQ(settings_.size(), 1u);
+  const UnixNanos truth = settings_[0].called_at + kSecondAhead * kNanosPerMilli;
+  EXPECT_NEAR(Ms(*UnixNanosOf(settings_[0].utc) - truth), 0.0, 5.0);
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# With an NTP server of our own answering for every built-in server name, the
+# time page shows the Beijing time as the PC clock plus the measured offset,
+# and under it the offset and the round trip. The program and the server run
+# in a network and mount namespace of their own, with /etc/hosts pointing every
+# name at 127.0.0.1, so no request leaves this machine.
+. "$(dirname "$0")/lib.sh"
+
+command -v ip >/dev/null || fail "no ip command (iproute2)"
+unshare -mn true 2>/dev/null || fail "cannot make a network and mount namespace (unshare -mn)"
+make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)"
+{
+  echo "127.0.0.1 localhost"
+  sed -n '/BuiltInNtpServers =/,/;/p' "$source/timesync/ntp_packet.h" \
+    | grep -o '"[a-z0-9.-]\+' | tr -d '"' | sed 's/^/127.0.0.1 /'
+} >"$work/hosts"
+grep -q 'ntp.aliyun.com' "$work/hosts" || fail "no server names found"
+
+# Wine's sockets belong to its server process: the program's Wine server has
+# to start inside the namespace too, so none may be running now.
+wineserver -k 2>/dev/null || true
+timeout 10 wineserver -w 2>/dev/null || true
+
+# The server's clock is 0.125 s ahead, the path 19 ms each way.
+unshare -mn bash -c 'ip link set lo up && mount --bind "$1" /etc/hosts &&
+  { python3 "$2" 0.125 0.019 60 >/dev/null 2>&1 & } && cd "$3" && exec wine Vantrel.exe' \
+  _ "$work/hosts" "$source/tests/support/fake_ntp_server.py" "$work" &
+app_pid=$!
+# Asked before the program's own Wine server runs, the probe would start one
+# outside the namespace, and the program's sockets would live there: wait for
+# the window on the X side first.
+for _ in $(seq 150); do xdotool search --name '^参数设置$' >/dev/null 2>&1 && break; sleep 0.2; done
+wait_shown 参数设置 20 || fail "no settings window"
+select_page 2
+
+sample_ok() { [[ "$(control_text 参数设置 ClockOffsetLabel)" =~ ^本机偏差\ \+0\.1[0-9]{2}\ 秒\ \ 往返\ [0-9]+\ 毫秒$ ]]; }
+wait_for sample_ok || fail "offset line shows $(control_text 参数设置 ClockOffsetLabel)"
+sample=$(control_text 参数设置 ClockOffsetLabel)
+pass "offset line: $sample"
+
+# The Beijing time is UTC + 8 h + the offset, to well within a second.
+beijing=$(control_text 参数设置 BeijingTime)
+now=$(date -u +%s.%N)
+[[ "$beijing" =~ ^([0-9]+-[0-9]+-[0-9]+)\ ([0-9]+):([0-9]+):([0-9]+):([0-9]+)$ ]] \
+  || fail "Beijing time shows $beijing"
+shown=$(date -u -d "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}:${BASH_REMATCH[3]}:${BASH_REMATCH[4]}" +%s)
+off=$(awk -v s="$shown" -v ms="${BASH_REMATCH[5]}" -v n="$now" \
+  'BEGIN { printf "%.3f", s + ms / 1000 - 8 * 3600 - n }')
+awk -v d="$off" 'BEGIN { exit !(d > -0.5 && d < 0.7) }' \
+  || fail "Beijing time $beijing is $off s from UTC + 8 h"
+pass "Beijing time $beijing: $off s from UTC + 8 h, the server being 0.125 s ahead"
+probe close Vantrel; probe answer 退出程序 ok; wait_app 20
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"

@@ -1,0 +1,155 @@
+#include "ui/wall_clock_waker.h"
+
+#include <algorithm>
+
+namespace vantrel::ui {
+namespace {
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+constexpr LONGLONG kTicksPerMs = 10000;  // file-time ticks of 100 ns
+// The timer is set this far past the boundary. It counts on the interrupt
+// clock, which may run a hair ahead of the system time; a wake that still
+// finds the system time short of the boundary waits again for the rest.
+constexpr LONGLONG kPastBoundaryTicks = 5000;
+// Whole seconds, where read-outs of seconds turn, get a head start: the window
+// is woken a little before and waits for the exact moment on the CPU
+// (AwaitBoundary), so that the delays of waking threads on a busy PC fall
+// before the boundary rather than after it. The head start follows how late
+// the timer's wakes have lately come (a maximum that fades by 1/64 per wake),
+// plus a margin for passing the message on, within these bounds; it costs
+// about that much CPU time once a second.
+constexpr LONGLONG kMinHeadStartTicks = 10000;
+constexpr LONGLONG kMaxHeadStartTicks = 50000;
+constexpr LONGLONG kTicksPerSecond = 10000000;
+
+using PeriodCall = UINT(WINAPI*)(UINT);
+
+// timeBeginPeriod or timeEndPeriod of winmm.dll, loaded only where it is needed.
+PeriodCall TimerPeriodCall(const char* name) {
+  static const HMODULE winmm = LoadLibraryW(L"winmm.dll");
+  if (!winmm) return nullptr;
+  return reinterpret_cast<PeriodCall>(reinterpret_cast<void*>(GetProcAddress(winmm, name)));
+}
+
+}  // namespace
+
+LONGLONG WallClockWaker::SystemTimeTicks() {
+  using Reader = void(WINAPI*)(FILETIME*);
+  static const Reader precise = reinterpret_cast<Reader>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+  FILETIME now;
+  if (precise) {
+    precise(&now);
+  } else {
+    GetSystemTimeAsFileTime(&now);
+  }
+  return static_cast<LONGLONG>((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) |
+                               now.dwLowDateTime);
+}
+
+bool WallClockWaker::Start(HWND window, UINT message, UINT periodMs) {
+  Stop();
+  if (!window || periodMs == 0) return false;
+  window_ = window;
+  message_ = message;
+  periodMs_ = periodMs;
+  // Windows before 10 1803 refuse the high-resolution flag.
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                  TIMER_ALL_ACCESS);
+  highResolution_ = timer_ != nullptr;
+  if (!timer_) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!timer_ || !stop_) {
+    Stop();
+    return false;
+  }
+  if (!highResolution_) {
+    // An ordinary waitable timer fires on the system timer's period: 1 ms,
+    // only for as long as the waker runs.
+    if (const PeriodCall begin = TimerPeriodCall("timeBeginPeriod")) {
+      raisedResolution_ = begin(1) == 0;  // TIMERR_NOERROR
+    }
+  }
+  posted_.store(false);
+  thread_ = CreateThread(nullptr, 64 * 1024, &WallClockWaker::ThreadMain, this,
+                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!thread_) {
+    Stop();
+    return false;
+  }
+  // It only waits and posts; a higher priority keeps it on time on a busy PC.
+  SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
+  return true;
+}
+
+void WallClockWaker::Stop() {
+  if (thread_) {
+    SetEvent(stop_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  if (timer_) CloseHandle(timer_);
+  if (stop_) CloseHandle(stop_);
+  timer_ = stop_ = nullptr;
+  if (raisedResolution_) {
+    if (const PeriodCall end = TimerPeriodCall("timeEndPeriod")) end(1);
+    raisedResolution_ = false;
+  }
+  highResolution_ = false;
+  periodMs_ = 0;
+}
+
+DWORD WINAPI WallClockWaker::ThreadMain(void* self) {
+  static_cast<WallClockWaker*>(self)->Run();
+  return 0;
+}
+
+void WallClockWaker::Run() {
+  const LONGLONG period = static_cast<LONGLONG>(periodMs_) * kTicksPerMs;
+  const auto nextAfter = [period](LONGLONG t) { return (t / period + 1) * period; };
+  HANDLE waits[2] = {stop_, timer_};
+  LONGLONG now = SystemTimeTicks();
+  LONGLONG boundary = nextAfter(now);
+  LONGLONG lateness = 0;
+  for (;;) {
+    const LONGLONG headStart =
+        std::clamp(lateness + kMinHeadStartTicks, kMinHeadStartTicks, kMaxHeadStartTicks);
+    const LONGLONG wakeAt = boundary % kTicksPerSecond == 0 ? boundary - headStart
+                                                            : boundary + kPastBoundaryTicks;
+    if (now >= wakeAt) {
+      boundary_.store(boundary);
+      if (!posted_.exchange(true)) PostMessageW(window_, message_, 0, 0);
+      boundary = nextAfter(now > boundary ? now : boundary);
+      continue;
+    }
+    if (boundary - now > 2 * period) {
+      // The clock was set back: aim at the next boundary from the new time.
+      boundary = nextAfter(now);
+      continue;
+    }
+    LARGE_INTEGER due;
+    due.QuadPart = -(wakeAt - now);  // negative: relative to now
+    if (!SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) return;
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
+    now = SystemTimeTicks();
+    lateness = std::max(now - wakeAt, lateness - lateness / 64);
+  }
+}
+
+LONGLONG WallClockWaker::AwaitBoundary() {
+  const LONGLONG boundary = boundary_.load();
+  LONGLONG now = SystemTimeTicks();
+  // Never longer than a head start, whatever happened to the clock meanwhile.
+  const LONGLONG giveUp = now + kMaxHeadStartTicks + kTicksPerMs;
+  while (now < boundary && now < giveUp) {
+    YieldProcessor();
+    now = SystemTimeTicks();
+  }
+  return now;
+}
+
+}  // namespace vantrel::ui

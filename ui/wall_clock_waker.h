@@ -1,0 +1,69 @@
+#pragma once
+// Wakes a window just after each boundary of the wall clock: every tenth of a
+// second, say, within about a millisecond of the system time passing it.
+//
+// Window timers (SetTimer) on Windows fire on the system clock's step, 15.6 ms
+// on many PCs, so they cannot land just after a boundary. A thread of its own
+// waits instead on a waitable timer with millisecond resolution and posts the
+// window a message: a high-resolution waitable timer where Windows has one
+// (Windows 10 1803 and later); elsewhere an ordinary one, with the system
+// timer resolution raised to 1 ms while the waker runs. Posted messages are
+// taken before the window's other work and also by modal loops (message
+// boxes), so the wake reaches the window at once wherever it is waiting. Whole
+// seconds get a head start (see AwaitBoundary).
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace vantrel::ui {
+
+class WallClockWaker {
+ public:
+  WallClockWaker() = default;
+  ~WallClockWaker() { Stop(); }
+  WallClockWaker(const WallClockWaker&) = delete;
+  WallClockWaker& operator=(const WallClockWaker&) = delete;
+
+  // Posts `message` to `window` just after every multiple of `periodMs`
+  // milliseconds of the system time (a whole-minute zone offset keeps these on
+  // the local clock's boundaries too). Replaces an earlier start. False when
+  // no timer or thread could be made.
+  bool Start(HWND window, UINT message, UINT periodMs);
+  void Stop();
+  bool Running() const { return thread_ != nullptr; }
+  UINT PeriodMs() const { return periodMs_; }
+  // Whether the timer has sub-millisecond resolution of its own (no raised
+  // system timer resolution needed).
+  bool HighResolution() const { return highResolution_; }
+
+  // The window calls this when it takes the message. Until then no further
+  // message is posted, so a busy window gets one wake, not a backlog.
+  void Taken() { posted_.store(false); }
+  // Then it calls this: returns once the system time has reached the
+  // boundary the message was posted for (at once when it has), and gives the
+  // system time then, in file-time ticks.
+  LONGLONG AwaitBoundary();
+
+  // The system time (UTC) now in file-time ticks of 100 ns, from the precise
+  // system clock where Windows has it (8 and later; looked up at run time so
+  // that the program still starts on Windows 7).
+  static LONGLONG SystemTimeTicks();
+
+ private:
+  static DWORD WINAPI ThreadMain(void* self);
+  void Run();
+
+  HWND window_ = nullptr;
+  UINT message_ = 0;
+  UINT periodMs_ = 0;
+  HANDLE timer_ = nullptr;
+  HANDLE stop_ = nullptr;
+  HANDLE thread_ = nullptr;
+  bool highResolution_ = false;
+  bool raisedResolution_ = false;
+  std::atomic<bool> posted_{false};
+  std::atomic<LONGLONG> boundary_{0};  // of the last message posted
+};
+
+}  // namespace vantrel::ui
