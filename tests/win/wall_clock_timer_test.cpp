@@ -10,13 +10,15 @@
 namespace vantrel {
 namespace {
 
+enum class TestTimer : int { Tenths, Fifths, StartedLater, Uneven };
+constexpr int kTenths = 0, kFifths = 1, kStartedLater = 2, kUneven = 3;
+
 const ui::TimerDescription kTimers[] = {
-    {"Tenths", 100},
-    {"Fifths", 200},
-    {"StartedLater", 0},
-    {"Uneven", 300},  // does not divide a second: an ordinary window timer
+    {VANTREL_ROLE(TestTimer, Tenths), 100},
+    {VANTREL_ROLE(TestTimer, Fifths), 200},
+    {VANTREL_ROLE(TestTimer, StartedLater), 0},
+    {VANTREL_ROLE(TestTimer, Uneven), 300},  // does not divide a second: an ordinary window timer
 };
-enum Timer : int { kTenths, kFifths, kStartedLater, kUneven };
 
 const ui::FormDescription kForm = {
     "WallClockTimerTest", false, RGB(0, 0, 0), false, 0, 0, 100, 100, {}, kTimers,
