@@ -28,13 +28,6 @@ HotkeyAction Bind(Application* app) {
 
 }  // namespace
 
-void ReportConfigWriteFailure(HWND owner, std::string_view what) {
-  ui::ShowMessage(owner,
-                  std::string(what) + "：无法写入配置文件\r\n" + Gbk(ConfigPath()) +
-                      "\r\n\r\n请检查该文件是否只读、文件夹是否可写或磁盘是否已满。"
-                      "配置文件保留了上次成功保存的内容。",
-                  "保存失败", MB_OK | MB_ICONERROR);
-}
 
 Application::Application() {
   clock_.onCreated = [this] { OnClockCreated(); };
@@ -66,7 +59,7 @@ void Application::OnClockCreated() {
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'C', Bind<&Application::ToggleClock>(this), kToggleClockKey);
   settingsWindow_ = std::make_unique<SettingsWindow>(settings_, clock_);
   settingsWindow_->onSaveFailed = [this](std::string_view what) {
-    ReportConfigWriteFailure(clock_.Hwnd(), what);
+    ReportConfigWriteFailure(what);
   };
   // The time page's local time turns with the clock's read-outs.
   settingsWindow_->AlignTimersToWallClock(true);
@@ -91,7 +84,7 @@ void Application::ShowSettings() {
 }
 
 void Application::NextDayStart() {
-  if (!AdvanceStartByOneDay()) ReportConfigWriteFailure(clock_.Hwnd(), "开播时间未能保存");
+  if (!AdvanceStartByOneDay()) ReportConfigWriteFailure("开播时间未能保存");
 }
 
 void Application::ToggleClock() { clock_.SetVisible(!clock_.IsVisible()); }
@@ -133,6 +126,17 @@ void Application::ShowCurrentReadouts() {
       OnClockTick(static_cast<ClockTimer>(t));
     }
   }
+}
+
+void Application::ReportConfigWriteFailure(std::string_view what) {
+  if (reportingWriteFailure_) return;
+  reportingWriteFailure_ = true;
+  ui::ShowMessage(clock_.Hwnd(),
+                  std::string(what) + "：无法写入配置文件\r\n" + Gbk(ConfigPath()) +
+                      "\r\n\r\n请检查该文件是否只读、文件夹是否可写或磁盘是否已满。"
+                      "配置文件保留了上次成功保存的内容。",
+                  "保存失败", MB_OK | MB_ICONERROR);
+  reportingWriteFailure_ = false;
 }
 
 Schedule Application::CurrentSchedule() const {

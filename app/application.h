@@ -13,10 +13,6 @@
 
 namespace vantrel {
 
-// Tells the operator that config.ini could not be written, and where it is;
-// `what` says what was not saved.
-void ReportConfigWriteFailure(HWND owner, std::string_view what);
-
 class Application {
  public:
   Application();
@@ -52,11 +48,16 @@ class Application {
   // until the supervisor finds the new start passed.
   bool ApplyNewStart(std::string startTime);
   Schedule CurrentSchedule() const;
+  // Tells the operator that config.ini could not be written, and where it is;
+  // `what` says what was not saved. One box at a time: failures while it is
+  // open (Alt+R pressed again, say) add no second box.
+  void ReportConfigWriteFailure(std::string_view what);
 
   vantrel::Settings settings_;
   ClockWindow clock_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
   bool confirmingExit_ = false;
+  bool reportingWriteFailure_ = false;
   // The start has passed: the start read-out counts up. The start caption
   // shows it; this is what the supervisor decides by.
   bool started_ = true;

@@ -4,6 +4,6 @@
 
 namespace vantrel {
 
-std::wstring ConfigPath() { return ui::ProgramDirectory() + L"/config.ini"; }
+std::wstring ConfigPath() { return ui::ProgramDirectory() + L"\\config.ini"; }
 
 }  // namespace vantrel

@@ -293,7 +293,7 @@ bool SettingsWindow::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
 }
 
 bool InstallClockFont() {
-  const std::wstring source = ui::ProgramDirectory() + L"/digifaw.ttf";
+  const std::wstring source = ui::ProgramDirectory() + L"\\digifaw.ttf";
   if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   constexpr wchar_t kFontsKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
   constexpr wchar_t kValueName[] = L"DigifaceWide (TrueType)";

@@ -50,7 +50,10 @@ type_into 参数设置 ProgrammeMinutes 1
 [ "$(control_text 参数设置 ComposedStart)" = "2030/5/1/09/0/0" ] || fail "composed $(control_text 参数设置 ComposedStart)"
 pass "typed fields wrap and compose: $(control_text 参数设置 ComposedStart)"
 
-# The spinner's up arrow on the second field.
+# The three spinners keep the 20 x 20 box of the form; the up arrow steps its field.
+for spin in StartHourSpin StartMinuteSpin StartSecondSpin; do
+  [ "$(control_rect 参数设置 $spin | cut -d, -f3,4)" = 20,20 ] || fail "$spin at $(control_rect 参数设置 $spin)"
+done
 IFS=, read -r wx wy _ _ <<<"$(window_rect 参数设置)"
 IFS=, read -r sx sy sw sh <<<"$(control_rect 参数设置 StartSecondSpin)"
 click_at $((wx + sx + sw / 2)) $((wy + sy + 4))
@@ -107,7 +110,15 @@ wine attrib +r "$(winepath -w "$work/config.ini")" >/dev/null 2>&1 || fail "attr
 before=$(md5sum <"$work/config.ini")
 type_into 参数设置 ProgrammeMinutes 90
 probe click 参数设置 SaveButton
-probe answer 保存失败 ok || fail "no message about the failed save"
+wait_for '[ "$(probe count 保存失败)" = 1 ]' || fail "no message about the failed save"
+# The message names the file by its Windows path.
+message=$(probe dump 保存失败 | grep -F 'config.ini' | head -1)
+[[ "$message" == *'\config.ini'* && "$message" != */* ]] || fail "message path: $message"
+# Alt+R fails to save too while the box is open: no second box piles up.
+for _ in 1 2 3; do xdotool key alt+r; sleep 0.3; done
+sleep 1
+[ "$(probe count 保存失败)" = 1 ] || fail "$(probe count 保存失败) failure messages open at once"
+probe answer 保存失败 ok || fail "the failure message could not be answered"
 [ "$(md5sum <"$work/config.ini")" = "$before" ] || fail "read-only config.ini changed"
 ls "$work" | grep -qv -e '^config.ini$' -e '^Vantrel.exe$' -e '^digifaw.ttf$' && fail "stray files: $(ls "$work")"
-pass "read-only config.ini: the operator is told, the file is intact"
+pass "read-only config.ini: the operator is told once, with a Windows path, and the file is intact"

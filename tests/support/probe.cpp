@@ -64,6 +64,19 @@ BOOL CALLBACK FindTop(HWND hwnd, LPARAM lp) {
   return TRUE;
 }
 
+BOOL CALLBACK CountTop(HWND hwnd, LPARAM lp) {
+  auto* counted = reinterpret_cast<std::pair<std::wstring, int>*>(lp);
+  if (IsWindowVisible(hwnd) && Text(hwnd) == counted->first) ++counted->second;
+  return TRUE;
+}
+
+// Visible top-level windows titled `title`, of any program.
+int CountTopLevel(const std::wstring& title) {
+  std::pair<std::wstring, int> counted{title, 0};
+  EnumWindows(&CountTop, reinterpret_cast<LPARAM>(&counted));
+  return counted.second;
+}
+
 HWND FindTopLevel(const std::wstring& title) {
   Search search{title};
   EnumWindows(&FindTop, reinterpret_cast<LPARAM>(&search));
@@ -262,7 +275,7 @@ int Sample(HWND control, double seconds, int intervalMs) {
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // plain \n line ends
   if (argc < 3) {
-    std::fprintf(stderr, "usage: probe dump|close|click|settext|wait|latency TITLE ...\n");
+    std::fprintf(stderr, "usage: probe dump|close|click|settext|wait|count|latency TITLE ...\n");
     return 2;
   }
   const std::wstring command = argv[1];
@@ -284,6 +297,10 @@ int wmain(int argc, wchar_t** argv) {
       if (GetTickCount64() > deadline) return 1;
       Sleep(50);
     }
+    return 0;
+  }
+  if (command == L"count") {
+    std::printf("%d\n", CountTopLevel(title));
     return 0;
   }
   if (command == L"answer" && argc > 3) {
