@@ -18,6 +18,7 @@ constexpr ui::ControlDescription Caption(int role, const char* name, int left, i
   c.charset = GB2312_CHARSET;
   c.colour = colour;
   c.captionFont = true;
+  c.centreLine = true;
   return c;
 }
 
@@ -28,6 +29,9 @@ constexpr ui::ControlDescription Readout(int role, const char* name, int left, i
   c.points = kDesignPoints;
   c.charset = ANSI_CHARSET;
   c.colour = colour;
+  // Caption and read-out share their row's box; both centred in it, the row
+  // reads as one line whatever the two faces' heights.
+  c.centreLine = true;
   return c;
 }
 

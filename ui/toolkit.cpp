@@ -31,9 +31,15 @@ struct LabelData {
   int charset = DEFAULT_CHARSET;
   bool captionFont = false;
   bool wrap = false;
+  bool centreLine = false;
   bool clickable = false;  // a plain label: a left click is reported to the form
   COLORREF colour = 0;
   GdiObject<HFONT> font;  // empty: drawn with the window's default font
+  // Set once the faces have been looked up again after a font was installed.
+  // Such a request must not match one made before: a font mapper that keeps
+  // its earlier choice for the same request (Wine's does) would go on
+  // drawing the substitute face.
+  bool afterFontChange = false;
 
   void MakeFont(HFONT fallback) {
     font.Reset();
@@ -43,6 +49,8 @@ struct LabelData {
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = static_cast<BYTE>(charset);
     lf.lfQuality = ANTIALIASED_QUALITY;
+    // Both faces the labels name are TrueType: preferring TrueType changes no choice.
+    lf.lfOutPrecision = static_cast<BYTE>(afterFontChange ? OUT_TT_PRECIS : OUT_DEFAULT_PRECIS);
     lf.lfPitchAndFamily =
         static_cast<BYTE>(captionFont ? (FIXED_PITCH | FF_MODERN) : VARIABLE_PITCH);
     wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
@@ -462,9 +470,13 @@ void Form::RecreateFonts() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     const Kind kind = form_.controls[i].kind;
     if (!controls_[i] || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
-    if (LabelData* data = DataOf(controls_[i])) data->MakeFont(defaultFont_.Get());
+    if (LabelData* data = DataOf(controls_[i])) {
+      data->afterFontChange = true;
+      data->MakeFont(defaultFont_.Get());
+    }
   }
-  if (hwnd_) InvalidateArea(hwnd_, nullptr);
+  // The labels' own windows show the new faces too.
+  if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 bool Form::Checked(Id index) const {
@@ -694,6 +706,7 @@ void Form::CreateControls() {
       data->pixels = Scaled(c.fontPixels);
       data->charset = c.charset;
       data->captionFont = c.captionFont;
+      data->centreLine = c.centreLine;
       // Plain labels wrap long text over their lines, as static text does.
       data->wrap = c.wrap || c.kind == Kind::Label;
       data->colour = c.colour;
@@ -724,6 +737,10 @@ void Form::CreateControls() {
       case Kind::Spinner:
         SendMessageW(control, UDM_SETRANGE32, 0, 100);
         SendMessageW(control, UDM_SETPOS32, 0, 50);
+        // An up-down control takes the system's arrow width when it is made;
+        // it keeps the box its table gives it.
+        SetWindowPos(control, nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       case Kind::Tab: {
         int page = 0;
@@ -807,7 +824,9 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
       SetTextColor(dc.Get(), IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
       const std::wstring text = WindowText(control);
       const UINT format =
-          DT_LEFT | DT_TOP | DT_NOPREFIX | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE);
+          DT_LEFT | DT_NOPREFIX |
+          (data->centreLine ? (DT_VCENTER | DT_SINGLELINE)
+                            : DT_TOP | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE));
       DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &box, format);
     }
   }

@@ -81,6 +81,7 @@ struct ControlDescription {
   bool wrap = false;        // transparent label: wrap words over several lines
   int fontPixels = 0;       // transparent label: character height in pixels instead of points
   bool captionFont = false; // transparent label: fixed pitch, modern family
+  bool centreLine = false;  // transparent label: one line, centred top to bottom in its box
   bool tabStop = true;      // Tab stops here (controls that take input)
   int rangeMin = 0, rangeMax = 100, position = 0;  // slider
 };
