@@ -51,28 +51,9 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-using PreciseClockReader = void(WINAPI*)(FILETIME*);
-
-PreciseClockReader PreciseClock() {
-  static const PreciseClockReader reader = reinterpret_cast<PreciseClockReader>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"),
-                                             "GetSystemTimePreciseAsFileTime")));
-  return reader;
-}
 
 }  // namespace
 
-bool HasPreciseSystemClock() { return PreciseClock() != nullptr; }
-
-FILETIME SystemClockNow() {
-  FILETIME now;
-  if (const PreciseClockReader precise = PreciseClock()) {
-    precise(&now);
-  } else {
-    GetSystemTimeAsFileTime(&now);
-  }
-  return now;
-}
 
 // GetLocalTime adds the bias the system keeps for the zone and daylight-saving
 // state in force now; FileTimeToLocalFileTime adds that same bias.

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "ui/system_clock.h"
+
 namespace vantrel {
 
 // A UTC file time as local time, converted the way GetLocalTime converts the
@@ -15,13 +17,5 @@ bool UtcToLocalClock(const FILETIME& utc, SYSTEMTIME& local);
 // rather than at the next step of the coarse clock; where that clock is
 // missing it is GetLocalTime.
 SYSTEMTIME LocalClockNow();
-
-// The system time now (UTC) as a file time, from the precise system clock
-// where there is one.
-FILETIME SystemClockNow();
-
-// Whether the precise system clock is there (it is looked up at run time, so
-// that the program still starts on Windows 7).
-bool HasPreciseSystemClock();
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "timesync/ntp_client.h"
 
+#include "ui/system_clock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -114,15 +116,7 @@ std::string ResolveHostAddress(const std::string& host) {
 }
 
 UnixNanos ReadUtcClock() {
-  using Reader = void(WINAPI*)(FILETIME*);
-  static const Reader precise = reinterpret_cast<Reader>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
-  FILETIME now;
-  if (precise) {
-    precise(&now);
-  } else {
-    GetSystemTimeAsFileTime(&now);
-  }
+  const FILETIME now = SystemClockNow();
   // File times count 100 ns steps from 1601-01-01 00:00:00 UTC.
   constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
   const auto ticks = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) |

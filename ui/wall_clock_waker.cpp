@@ -1,5 +1,7 @@
 #include "ui/wall_clock_waker.h"
 
+#include "ui/system_clock.h"
+
 #include <algorithm>
 
 namespace vantrel::ui {
@@ -37,15 +39,7 @@ PeriodCall TimerPeriodCall(const char* name) {
 }  // namespace
 
 LONGLONG WallClockWaker::SystemTimeTicks() {
-  using Reader = void(WINAPI*)(FILETIME*);
-  static const Reader precise = reinterpret_cast<Reader>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
-  FILETIME now;
-  if (precise) {
-    precise(&now);
-  } else {
-    GetSystemTimeAsFileTime(&now);
-  }
+  const FILETIME now = SystemClockNow();
   return static_cast<LONGLONG>((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) |
                                now.dwLowDateTime);
 }
