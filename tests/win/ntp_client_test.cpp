@@ -886,8 +886,12 @@ TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
   Sleep(100);
   Sync(*clock);
   ASSERT_EQ(settings_.size(), 1u);
+  // The offset is sure to within half the round trip: a busy machine that
+  // delays the exchange widens the bound by as much, never by more.
+  const int trip = RoundTripMsOfText(*clock->Tick(true).sample);
   const UnixNanos truth = settings_[0].called_at + kSecondAhead * kNanosPerMilli;
-  EXPECT_NEAR(Ms(*UnixNanosOf(settings_[0].utc) - truth), 0.0, 5.0);
+  EXPECT_NEAR(Ms(*UnixNanosOf(settings_[0].utc) - truth), 0.0, 5.0 + trip / 2.0)
+      << "round trip " << trip << " ms";
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
 }
 
