@@ -162,12 +162,15 @@ TimeRecord ClockSettingAt(UnixNanos now, std::int64_t offset_ns) {
 }
 
 std::string FormatNtpSample(const NtpSample& sample) {
-  const std::int64_t offset_ms = RoundDiv(sample.offset_ns, kNanosPerMilli);
-  const std::int64_t magnitude = offset_ms < 0 ? -offset_ms : offset_ms;
+  // The operator reads how far this PC's clock is off: ahead of the servers
+  // is +, behind is -. That is the opposite of the offset, which is what must
+  // be added to the PC clock.
+  const std::int64_t deviation_ms = RoundDiv(-sample.offset_ns, kNanosPerMilli);
+  const std::int64_t magnitude = deviation_ms < 0 ? -deviation_ms : deviation_ms;
   std::string millis = std::to_string(magnitude % 1000);
   millis.insert(0, 3 - millis.size(), '0');
   const std::int64_t delay_ms = RoundDiv(sample.delay_ns < 0 ? 0 : sample.delay_ns, kNanosPerMilli);
-  return std::string("本机偏差 ") + (offset_ms < 0 ? "-" : "+") + std::to_string(magnitude / 1000) +
+  return std::string("本机偏差 ") + (deviation_ms < 0 ? "-" : "+") + std::to_string(magnitude / 1000) +
          "." + millis + " 秒  往返 " + std::to_string(delay_ms) + " 毫秒";
 }
 

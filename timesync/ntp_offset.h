@@ -70,8 +70,8 @@ std::optional<UnixNanos> UnixNanosOf(const TimeRecord& utc);
 TimeRecord ClockSettingAt(UnixNanos now, std::int64_t offset_ns);
 
 // The time page's line under the Beijing time: "本机偏差 +0.125 秒  往返 38 毫秒"
-// (the offset signed, in seconds to the millisecond; the round trip in whole
-// milliseconds, rounded).
+// (how far the PC clock is off, + when it is ahead of the servers, in seconds
+// to the millisecond; the round trip in whole milliseconds, rounded).
 std::string FormatNtpSample(const NtpSample& sample);
 // When no server answered.
 inline constexpr char kNoAnswerText[] = "无应答";

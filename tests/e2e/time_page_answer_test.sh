@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # With an NTP server of our own answering for every built-in server name, the
 # time page shows the Beijing time as the PC clock plus the measured offset,
-# and under it the offset and the round trip. The program and the server run
+# and under it how far the PC clock is off and the round trip. The program and the server run
 # in a network and mount namespace of their own, with /etc/hosts pointing every
 # name at 127.0.0.1, so no request leaves this machine.
 . "$(dirname "$0")/lib.sh"
@@ -21,7 +21,7 @@ grep -q 'ntp.aliyun.com' "$work/hosts" || fail "no server names found"
 wineserver -k 2>/dev/null || true
 timeout 10 wineserver -w 2>/dev/null || true
 
-# The server's clock is 0.125 s ahead, the path 19 ms each way.
+# The server's clock is 0.125 s ahead (so the PC is 0.125 s behind: "-0.125"), the path 19 ms each way.
 unshare -mn bash -c 'ip link set lo up && mount --bind "$1" /etc/hosts &&
   { python3 "$2" 0.125 0.019 60 >/dev/null 2>&1 & } && cd "$3" && exec wine Vantrel.exe' \
   _ "$work/hosts" "$source/tests/support/fake_ntp_server.py" "$work" &
@@ -33,7 +33,7 @@ for _ in $(seq 150); do xdotool search --name '^参数设置$' >/dev/null 2>&1 &
 wait_shown 参数设置 20 || fail "no settings window"
 select_page 2
 
-sample_ok() { [[ "$(control_text 参数设置 ClockOffsetLabel)" =~ ^本机偏差\ \+0\.1[0-9]{2}\ 秒\ \ 往返\ [0-9]+\ 毫秒$ ]]; }
+sample_ok() { [[ "$(control_text 参数设置 ClockOffsetLabel)" =~ ^本机偏差\ -0\.1[0-9]{2}\ 秒\ \ 往返\ [0-9]+\ 毫秒$ ]]; }
 wait_for sample_ok || fail "offset line shows $(control_text 参数设置 ClockOffsetLabel)"
 sample=$(control_text 参数设置 ClockOffsetLabel)
 pass "offset line: $sample"

@@ -213,18 +213,19 @@ TEST(ClockSettingAtTest, OurClockPlusTheOffsetToTheNearestMillisecond) {
   }
 }
 
-TEST(FormatNtpSampleTest, SignedSecondsToTheMillisecondAndRoundTripInMilliseconds) {
+TEST(FormatNtpSampleTest, PcDeviationSignedToTheMillisecondAndRoundTripInMilliseconds) {
   const struct {
     NtpSample sample;
     const char* expected;
   } cases[] = {
-      {{125 * kMs, 38 * kMs}, "本机偏差 +0.125 秒  往返 38 毫秒"},
-      {{-3250 * kMs, 80 * kMs}, "本机偏差 -3.250 秒  往返 80 毫秒"},
+      // Servers 0.125 s behind the PC: the PC is 0.125 s ahead.
+      {{-125 * kMs, 38 * kMs}, "本机偏差 +0.125 秒  往返 38 毫秒"},
+      {{3250 * kMs, 80 * kMs}, "本机偏差 -3.250 秒  往返 80 毫秒"},
       {{0, 0}, "本机偏差 +0.000 秒  往返 0 毫秒"},
-      {{-400000, 1499999}, "本机偏差 +0.000 秒  往返 1 毫秒"},
-      {{-500000, 1500000}, "本机偏差 -0.001 秒  往返 2 毫秒"},
-      {{12345678 * kMs, 1234 * kMs}, "本机偏差 +12345.678 秒  往返 1234 毫秒"},
-      {{7 * kMs, -2 * kMs}, "本机偏差 +0.007 秒  往返 0 毫秒"},
+      {{400000, 1499999}, "本机偏差 +0.000 秒  往返 1 毫秒"},
+      {{500000, 1500000}, "本机偏差 -0.001 秒  往返 2 毫秒"},
+      {{-12345678 * kMs, 1234 * kMs}, "本机偏差 +12345.678 秒  往返 1234 毫秒"},
+      {{-7 * kMs, -2 * kMs}, "本机偏差 +0.007 秒  往返 0 毫秒"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatNtpSample(c.sample), c.expected);
 }

@@ -85,13 +85,13 @@ TEST(BeijingClockReadingTest, NothingUntilTheFirstQueryEndsThenOurClockPlusTheOf
   EXPECT_EQ(Shown(*reading.At(now)), "2027-1-1 0:0:0:750 w0");
   // Runs on with the PC clock.
   EXPECT_EQ(Shown(*reading.At(now + 100 * kNanosPerMilli)), "2027-1-1 0:0:0:850 w0");
-  EXPECT_EQ(reading.SampleText(), std::string("本机偏差 +1.250 秒  往返 38 毫秒"));
+  EXPECT_EQ(reading.SampleText(), std::string("本机偏差 -1.250 秒  往返 38 毫秒"));
 
   // The PC clock was set 1.249 s forward: the same instant reads 1.249 s later
   // on it, and shows the same Beijing time.
   reading.ClockStepped(1249 * kNanosPerMilli);
   EXPECT_EQ(Shown(*reading.At(now + 1249 * kNanosPerMilli)), "2027-1-1 0:0:0:750 w0");
-  EXPECT_EQ(reading.SampleText(), std::string("本机偏差 +0.001 秒  往返 38 毫秒"));
+  EXPECT_EQ(reading.SampleText(), std::string("本机偏差 -0.001 秒  往返 38 毫秒"));
 
   reading.Failed();
   EXPECT_EQ(Shown(*reading.At(now)), "1970-1-1 0:0:0:0 w0");

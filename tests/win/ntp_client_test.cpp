@@ -661,7 +661,8 @@ UnixNanos UtcOfBeijingText(const std::string& text) {
 double OffsetMsOfText(const std::string& text) {
   const std::string head = "本机偏差 ";
   if (text.rfind(head, 0) != 0) return 1e18;
-  return std::stod(text.substr(head.size())) * 1000;
+  // The text shows how far the PC is off, the opposite of the offset.
+  return -std::stod(text.substr(head.size())) * 1000;
 }
 
 // The round trip in a measurement text, in milliseconds.
