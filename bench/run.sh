@@ -3,6 +3,10 @@
 #
 #   bench/run.sh BUILD_DIR     BUILD_DIR holds the native/, win32/ and win64/ builds (make bench: build)
 #
+#   BENCH_VANTREL=PATH         measure another Vantrel.exe in part 3 (an older build, for a
+#                              before-and-after comparison); its flip delay is measured only
+#                              where its read-outs carry their names
+#
 # The Windows figures come from the build this machine runs (tools/wine-arch.sh): the i686
 # one where 32-bit programs execute, else the x86_64 one under wine64.
 #
@@ -14,6 +18,8 @@
 #    minutes ago, so that all three read-outs count. The CPU of its process and of the wineserver
 #    over BENCH_SECONDS (default 60), then how late each read-out and the time page's local time
 #    change after the second boundary (the flip delay), over BENCH_SAMPLES changes (default 120).
+#    Over the same seconds, wake_floor (native) measures how late this machine wakes a plain
+#    sleeping thread: the part of a late flip that is the machine's, not the program's.
 # A summary of the figures comes last; everything is also kept in BUILD_DIR/bench-out.
 set -euo pipefail
 
@@ -31,10 +37,14 @@ out=$root/bench-out
 app=$out/app
 
 fail() { echo "bench: $*" >&2; exit 1; }
-[ -x "$native/countdown_bench" ] || fail "no $native/countdown_bench: build first (make build)"
+for f in countdown_bench wake_floor; do
+  [ -x "$native/$f" ] || fail "no $native/$f: build first (make build)"
+done
 for f in tick_bench.exe ntp_bench.exe Vantrel.exe probe.exe digifaw.ttf; do
   [ -f "$win/$f" ] || fail "no $win/$f: build first (make build)"
 done
+vantrel_exe=${BENCH_VANTREL:-$win/Vantrel.exe}
+[ -f "$vantrel_exe" ] || fail "no $vantrel_exe"
 mkdir -p "$out"
 
 export VANTREL_BUILD=$win VANTREL_ARCH
@@ -67,7 +77,9 @@ echo
 echo "== Vantrel.exe (Wine)"
 rm -rf "$app"
 mkdir -p "$app"
-cp "$win/Vantrel.exe" "$win/digifaw.ttf" "$app/"
+cp "$vantrel_exe" "$app/Vantrel.exe"
+cp "$win/digifaw.ttf" "$app/"
+echo "Measuring $vantrel_exe"
 start=$(date -d '-5 minutes' '+%Y/%-m/%-d/%-H/%-M/%-S')
 iconv -f UTF-8 -t GBK <<EOT | sed 's/$/\r/' >"$app/config.ini"
 [配置项]
@@ -157,9 +169,18 @@ wall=$(awk -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", t1 - t0 }')
 echo "Flip delay over $samples changes of each read-out and of the time page's local time"
 # The time page's local time is the label of the settings window that shows today's date.
 watched="BeijingReadout,StartReadout,EndReadout,参数设置>~$(date '+%Y')年"
-latency=$(wine "$win/probe.exe" latency Vantrel "$watched" "$samples" | tr -d '\r') \
-  || fail "the latency probe saw no change"
-echo "$latency" | tee "$out/latency.txt"
+"$native/wake_floor" "$samples" >"$out/wake_floor.txt" &
+floor_pid=$!
+if latency=$(wine "$win/probe.exe" latency Vantrel "$watched" "$samples" | tr -d '\r'); then
+  echo "$latency" | tee "$out/latency.txt"
+elif [ -n "${BENCH_VANTREL:-}" ]; then
+  latency=""
+  echo "Flip delay not measured: the read-outs of $vantrel_exe carry no names the probe knows."
+else
+  fail "the latency probe saw no change"
+fi
+wait "$floor_pid" || fail "wake_floor failed"
+floor=$(cat "$out/wake_floor.txt")
 kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel.exe ended during the latency run"
 
 field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
@@ -177,11 +198,14 @@ field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
   echo "Vantrel.exe running $wall s (on air, 60 min programme), % of one core:"
   echo "  Vantrel.exe $cpu_app %, wineserver $cpu_server %, total $cpu_total %" \
        "(not counted: other Wine processes $cpu_others %, Xvfb $cpu_x %)"
-  echo "Flip delay after the second boundary:"
+  echo "Flip delay after the second boundary (the text of each read-out):"
   while read -r line; do
     [ -n "$line" ] || continue
     echo "  $(field "$line" control): median $(field "$line" median_ms) ms," \
-         "p99 $(field "$line" p99_ms) ms, max $(field "$line" max_ms) ms" \
-         "($(field "$line" samples) changes)"
+         "p99 $(field "$line" p99_ms) ms, max $(field "$line" max_ms) ms," \
+         "$(field "$line" over_5ms) of $(field "$line" samples) changes over 5 ms"
   done <<<"$latency"
+  echo "This machine waking a native sleeping thread over the same seconds (wake_floor):"
+  echo "  median $(field "$floor" median_ms) ms, p99 $(field "$floor" p99_ms) ms," \
+       "max $(field "$floor" max_ms) ms, $(field "$floor" over_5ms) of $(field "$floor" samples) wakes over 5 ms"
 } | tee "$out/summary.txt"

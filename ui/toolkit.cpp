@@ -240,6 +240,7 @@ Form::Form(const FormDescription& description)
 Form::~Form() {
   // What derives from Form is gone already: only the toolkit's own part of
   // the clean-up can run, and no message may reach this object any more.
+  if (aligned_) JoinWallClock(false);
   if (!hwnd_) return;
   HWND hwnd = hwnd_;
   ReleaseWindowState();
@@ -358,7 +359,9 @@ void Form::WindowGoing() {
 
 void Form::ReleaseWindowState() {
   for (size_t t = 0; t < timerIntervals_.size(); ++t) KillTimer(hwnd_, t + 1);
-  waker_.Stop();
+  // The shared waker leaves the form (posting to the next form's window, or
+  // stopping); a new window of the form joins again.
+  if (aligned_) JoinWallClock(false);
   for (HWND control : controls_) {
     if (!control) continue;
     const ATOM atom =
@@ -609,43 +612,105 @@ void Form::AlignTimersToWallClock(bool on) {
   const std::vector<UINT> running = timerIntervals_;
   for (size_t t = 0; t < running.size(); ++t) SetTimerInterval(static_cast<int>(t), 0);
   aligned_ = on;
+  JoinWallClock(on);
   for (size_t t = 0; t < running.size(); ++t) SetTimerInterval(static_cast<int>(t), running[t]);
 }
 
+// The forms whose timers keep to the wall clock share two sources of ticks,
+// both on the window of the first of them that has one:
+// - one window timer at the greatest common divisor of their intervals, for
+//   the tenths of a second (cheap, and as steady as window timers are);
+// - one waker for the whole seconds, where read-outs turn, so that the tick
+//   that shows a new second runs within a millisecond or so of it.
+// Each timer ticks once per boundary of its interval, whichever source comes
+// first, and at a boundary the forms tick in the order they were aligned (the
+// clock window first).
+namespace {
+
+constexpr UINT_PTR kWallClockTimerId = 0x5743;  // apart from the forms' own timer ids
+
+struct SharedWallClock {
+  WallClockWaker waker;
+  std::vector<Form*> forms;  // in the order they were aligned
+  HWND target = nullptr;     // where the window timer runs and the waker posts
+  UINT periodMs = 0;         // of the window timer
+};
+
+SharedWallClock& Shared() {
+  // Never destroyed: forms leave before the program ends, which stops the
+  // waker's thread; a static destructor would run after the GUI is gone.
+  static SharedWallClock* const shared = new SharedWallClock;
+  return *shared;
+}
+
+UINT GreatestCommonDivisor(UINT a, UINT b) {
+  while (b != 0) {
+    const UINT r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+}  // namespace
+
 bool Form::OnWallClock(UINT intervalMs) const {
-  return aligned_ && !wakerFailed_ && intervalMs != 0 && 1000 % intervalMs == 0;
+  return aligned_ && intervalMs != 0 && 1000 % intervalMs == 0;
 }
 
 void Form::UpdateWallClockWaker() {
-  if (!aligned_ || wakerFailed_) return;
-  // One wake serves every timer: the greatest common divisor of their intervals.
+  SharedWallClock& shared = Shared();
   UINT period = 0;
-  for (const UINT interval : timerIntervals_) {
-    if (!OnWallClock(interval)) continue;
-    UINT a = period, b = interval;
-    while (b != 0) {
-      const UINT r = a % b;
-      a = b;
-      b = r;
+  HWND target = nullptr;
+  for (const Form* form : shared.forms) {
+    if (!form->hwnd_) continue;
+    if (!target) target = form->hwnd_;
+    for (const UINT interval : form->timerIntervals_) {
+      if (form->OnWallClock(interval)) period = GreatestCommonDivisor(period, interval);
     }
-    period = a;
   }
-  if (period == 0) {
-    waker_.Stop();
-    return;
-  }
-  if (waker_.Running() && waker_.PeriodMs() == period) return;
-  if (waker_.Start(hwnd_, WallClockMessage(), period)) return;
-  // No waker: plain window timers, which still tick once per interval.
-  wakerFailed_ = true;
-  for (size_t t = 0; t < timerIntervals_.size(); ++t) {
-    if (timerIntervals_[t] != 0) SetTimer(hwnd_, t + 1, timerIntervals_[t], nullptr);
+  if (period == 0) target = nullptr;
+  if (target == shared.target && period == shared.periodMs) return;
+  if (shared.target) KillTimer(shared.target, kWallClockTimerId);
+  shared.waker.Stop();
+  shared.target = target;
+  shared.periodMs = period;
+  if (!target) return;
+  if (!SetTimer(target, kWallClockTimerId, period, nullptr)) ReportFailedCall(L"SetTimer");
+  // Without a waker the seconds still turn, on the window timer.
+  if (!shared.waker.Start(target, WallClockMessage(), 1000)) {
+    ReportFailedCall(L"WallClockWaker::Start");
   }
 }
 
-void Form::OnWallClockBoundary() {
-  waker_.Taken();
-  const LONGLONG now = waker_.AwaitBoundary();
+void Form::JoinWallClock(bool on) {
+  std::vector<Form*>& forms = Shared().forms;
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (on) forms.push_back(this);
+  UpdateWallClockWaker();
+}
+
+void Form::OnWallClockWake(WPARAM wp, LPARAM lp) {
+  SharedWallClock& shared = Shared();
+  // The second the wake was posted for, in two 32-bit halves.
+  const LONGLONG boundary = static_cast<LONGLONG>(
+      (static_cast<ULONGLONG>(static_cast<DWORD>(wp)) << 32) | static_cast<DWORD>(lp));
+  shared.waker.Taken();
+  TickAllWallClockForms(shared.waker.AwaitBoundary(boundary));
+}
+
+void Form::TickAllWallClockForms(LONGLONG now) {
+  // A handler may destroy a form or align another: tick a copy of the list,
+  // skipping forms that have left it meanwhile.
+  const std::vector<Form*> forms = Shared().forms;
+  for (Form* form : forms) {
+    const std::vector<Form*>& current = Shared().forms;
+    if (std::find(current.begin(), current.end(), form) == current.end()) continue;
+    form->TickWallClock(now);
+  }
+}
+
+void Form::TickWallClock(LONGLONG now) {
   for (size_t t = 0; t < timerIntervals_.size() && hwnd_; ++t) {
     const UINT interval = timerIntervals_[t];
     if (!OnWallClock(interval)) continue;
@@ -873,12 +938,13 @@ LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
   if (msg == WallClockMessage()) {
-    OnWallClockBoundary();
+    OnWallClockWake(wp, lp);
     return 0;
   }
   if (OnMessage(msg, wp, lp, result)) return result;
   switch (msg) {
     case WM_CREATE:
+      if (aligned_) JoinWallClock(true);
       CreateControls();
       OnCreated();
       return 0;
@@ -888,6 +954,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       Paint();
       return 0;
     case WM_TIMER: {
+      if (wp == kWallClockTimerId) {
+        TickAllWallClockForms(WallClockWaker::SystemTimeTicks());
+        return 0;
+      }
       const size_t timer = static_cast<size_t>(wp) - 1;
       if (timer < timerIntervals_.size() && timerIntervals_[timer] != 0) {
         OnTimer(static_cast<int>(timer));

@@ -194,10 +194,11 @@ class Form {
   // already has leaves it running undisturbed.
   void SetTimerInterval(Id timer, UINT intervalMs);
   UINT TimerInterval(Id timer) const { return timerIntervals_[static_cast<size_t>(timer)]; }
-  // Keeps timers whose interval divides a second ticking just after the wall
-  // clock's matching boundaries (a 100 ms timer just after each tenth of a
-  // second), so that a read-out changes right after the second changes. Timers
-  // due at the same boundary tick in the order of the description.
+  // Timers whose interval divides a second tick once in each interval of the
+  // wall clock (a 100 ms timer once in each tenth of a second), and at each
+  // whole second within about a millisecond of it, so that a read-out changes
+  // right after the second changes. Timers due at the same boundary tick in the
+  // order of the description, and aligned forms in the order they were aligned.
   void AlignTimersToWallClock(bool on);
 
  protected:
@@ -223,10 +224,17 @@ class Form {
   void ApplyVisibility(int index);
   // Whether a timer of this interval ticks on the wall clock's boundaries.
   bool OnWallClock(UINT intervalMs) const;
-  // Starts, restarts or stops the waker for the timers that tick on the wall
-  // clock; where it cannot run, they fall back to window timers.
-  void UpdateWallClockWaker();
-  void OnWallClockBoundary();
+  // Starts, moves or stops the shared window timer and waker that tick the
+  // forms aligned to the wall clock (see toolkit.cpp).
+  static void UpdateWallClockWaker();
+  // Adds this form to the aligned forms, or takes it out.
+  void JoinWallClock(bool on);
+  // A wake of the shared waker, just before a second: waits for the second,
+  // then ticks.
+  static void OnWallClockWake(WPARAM wp, LPARAM lp);
+  // Every aligned form ticks the timers due at `now` (file-time ticks), in turn.
+  static void TickAllWallClockForms(LONGLONG now);
+  void TickWallClock(LONGLONG now);
   void MakePageBrush();
   // The toolkit's and then the subclass's destroy handling, once per window.
   void WindowGoing();
@@ -251,8 +259,6 @@ class Form {
   bool going_ = false;  // the destroy handling has run for the current window
   int dpi_ = 96;
   bool aligned_ = false;
-  WallClockWaker waker_;
-  bool wakerFailed_ = false;
   // Per timer: the last wall-clock boundary it ticked at, in its own intervals.
   std::vector<LONGLONG> lastBoundary_;
 };

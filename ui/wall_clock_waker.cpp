@@ -20,9 +20,9 @@ constexpr LONGLONG kPastBoundaryTicks = 5000;
 // is woken a little before and waits for the exact moment on the CPU
 // (AwaitBoundary), so that the delays of waking threads on a busy PC fall
 // before the boundary rather than after it. The head start follows how late
-// the timer's wakes have lately come (a maximum that fades by 1/64 per wake),
-// plus a margin for passing the message on, within these bounds; it costs
-// about that much CPU time once a second.
+// the wakes have lately reached the window, from the timer through the message
+// (a maximum that fades by 1/8 per wake), plus a margin, within these bounds;
+// it costs about the margin in CPU time once a second.
 constexpr LONGLONG kMinHeadStartTicks = 10000;
 constexpr LONGLONG kMaxHeadStartTicks = 50000;
 constexpr LONGLONG kTicksPerSecond = 10000000;
@@ -110,13 +110,18 @@ void WallClockWaker::Run() {
   LONGLONG boundary = nextAfter(now);
   LONGLONG lateness = 0;
   for (;;) {
+    lateness = std::max(lateness, takenLate_.exchange(0));
     const LONGLONG headStart =
         std::clamp(lateness + kMinHeadStartTicks, kMinHeadStartTicks, kMaxHeadStartTicks);
     const LONGLONG wakeAt = boundary % kTicksPerSecond == 0 ? boundary - headStart
                                                             : boundary + kPastBoundaryTicks;
     if (now >= wakeAt) {
-      boundary_.store(boundary);
-      if (!posted_.exchange(true)) PostMessageW(window_, message_, 0, 0);
+      if (!posted_.exchange(true)) {
+        postedWakeAt_.store(wakeAt);
+        const auto bits = static_cast<ULONGLONG>(boundary);
+        PostMessageW(window_, message_, static_cast<WPARAM>(bits >> 32),
+                     static_cast<LPARAM>(bits & 0xFFFFFFFFu));
+      }
       boundary = nextAfter(now > boundary ? now : boundary);
       continue;
     }
@@ -130,12 +135,18 @@ void WallClockWaker::Run() {
     if (!SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) return;
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return;
     now = SystemTimeTicks();
-    lateness = std::max(now - wakeAt, lateness - lateness / 64);
+    lateness = std::max(now - wakeAt, lateness - lateness / 8);
   }
 }
 
-LONGLONG WallClockWaker::AwaitBoundary() {
-  const LONGLONG boundary = boundary_.load();
+void WallClockWaker::Taken() {
+  const LONGLONG late = SystemTimeTicks() - postedWakeAt_.load();
+  // A wake taken after a clock change or a long stall says nothing of the way.
+  if (late > 0 && late < kTicksPerSecond) takenLate_.store(late);
+  posted_.store(false);
+}
+
+LONGLONG WallClockWaker::AwaitBoundary(LONGLONG boundary) {
   LONGLONG now = SystemTimeTicks();
   // Never longer than a head start, whatever happened to the clock meanwhile.
   const LONGLONG giveUp = now + kMaxHeadStartTicks + kTicksPerMs;

@@ -1,6 +1,6 @@
 #pragma once
-// Wakes a window just after each boundary of the wall clock: every tenth of a
-// second, say, within about a millisecond of the system time passing it.
+// Wakes a window at each boundary of the wall clock (each whole second, say),
+// within about a millisecond of the system time passing it.
 //
 // Window timers (SetTimer) on Windows fire on the system clock's step, 15.6 ms
 // on many PCs, so they cannot land just after a boundary. A thread of its own
@@ -37,13 +37,17 @@ class WallClockWaker {
   // system timer resolution needed).
   bool HighResolution() const { return highResolution_; }
 
+  // The message carries the boundary it was posted for, in file-time ticks:
+  // the high 32 bits in wParam, the low ones in lParam.
+  //
   // The window calls this when it takes the message. Until then no further
-  // message is posted, so a busy window gets one wake, not a backlog.
-  void Taken() { posted_.store(false); }
-  // Then it calls this: returns once the system time has reached the
-  // boundary the message was posted for (at once when it has), and gives the
-  // system time then, in file-time ticks.
-  LONGLONG AwaitBoundary();
+  // message is posted, so a busy window gets one wake, not a backlog. How late
+  // the message came is kept, so that the head start covers the whole way from
+  // the timer to the window.
+  void Taken();
+  // Then it calls this: returns once the system time has reached `boundary`
+  // (at once when it has), and gives the system time then, in file-time ticks.
+  LONGLONG AwaitBoundary(LONGLONG boundary);
 
   // The system time (UTC) now in file-time ticks of 100 ns, from the precise
   // system clock where Windows has it (8 and later; looked up at run time so
@@ -63,7 +67,8 @@ class WallClockWaker {
   bool highResolution_ = false;
   bool raisedResolution_ = false;
   std::atomic<bool> posted_{false};
-  std::atomic<LONGLONG> boundary_{0};  // of the last message posted
+  std::atomic<LONGLONG> postedWakeAt_{0};  // when the last message was meant to go out
+  std::atomic<LONGLONG> takenLate_{0};     // how much later than that it was taken
 };
 
 }  // namespace vantrel::ui

@@ -156,10 +156,12 @@ int Dump(HWND top) {
 
 // Milliseconds since 1601 on the precise system clock. Zone offsets are whole minutes, so the
 // second boundaries of the local clock fall on multiples of 1000 here too.
-ULONGLONG WallMs() {
+double WallMs() {
   FILETIME now;
   GetSystemTimePreciseAsFileTime(&now);
-  return ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000;
+  return static_cast<double>((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) |
+                             now.dwLowDateTime) /
+         10000.0;
 }
 
 // Sleep(1) sleeps about 1 ms only while the system timer runs at its finest period (Wine always
@@ -173,46 +175,67 @@ void FinestTimerPeriod(bool on) {
   if (call) call(1);
 }
 
+// The text the window manager holds for a window. It is read without a message to the window,
+// so reading it neither waits for the program nor holds it up.
+std::wstring StoredText(HWND hwnd) {
+  wchar_t buffer[256] = {};
+  const int got = InternalGetWindowText(hwnd, buffer, static_cast<int>(std::size(buffer)));
+  return std::wstring(buffer, static_cast<size_t>(std::max(got, 0)));
+}
+
 // How long after each second boundary of the PC clock the texts of read-outs that change once a
-// second change, all watched at once. A change counts at the moment the new text is first read
-// back, so a delay is late by at most one polling round (about 1 ms). A boundary a text skipped
-// (two seconds passed between changes) counts with its full delay, up to the next change. One
-// line per control, in the order given.
+// second change, all watched at once, in milliseconds. The probe sleeps through most of each
+// second and reads the texts back to back from 3 ms before the boundary until each has changed,
+// so a change counts within a read or two (some tens of microseconds) of happening, and the
+// probe adds next to no load while the program works. A boundary a text skipped (two seconds
+// passed between changes) counts with its full delay, up to the next change. One line per
+// control, in the order given.
 struct Watched {
   std::wstring name;
   HWND control;
   std::wstring last;
-  ULONGLONG lastSecond = 0;  // the second of the previous change, 0 before the first
+  LONGLONG lastSecond = 0;  // the second of the previous change, 0 before the first
   int changes = 0;
   std::vector<double> delays;
 };
 
 int Latency(std::vector<Watched>& watched, int samples) {
   FinestTimerPeriod(true);
-  for (Watched& w : watched) w.last = Text(w.control);
+  for (Watched& w : watched) w.last = StoredText(w.control);
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(samples + 5) * 1000;
   const auto done = [&] {
     return std::all_of(watched.begin(), watched.end(),
                        [&](const Watched& w) { return w.changes >= samples; });
   };
   while (!done() && GetTickCount64() < deadline) {
-    for (Watched& w : watched) {
-      if (w.changes >= samples) continue;
-      const std::wstring now = Text(w.control);
-      const ULONGLONG seen = WallMs();
-      if (now == w.last) continue;
-      const ULONGLONG second = seen / 1000;
-      if (w.lastSecond != 0) {
-        for (ULONGLONG missed = w.lastSecond + 1; missed < second; ++missed) {
-          w.delays.push_back(static_cast<double>(seen - missed * 1000));
+    const double start = WallMs();
+    const double boundary = std::floor(start / 1000.0 + 1.0) * 1000.0;
+    // Asleep until shortly before the boundary.
+    if (boundary - start > 4.0) Sleep(static_cast<DWORD>(boundary - start - 3.0));
+    // Then awake, reading, until every text has turned or the second is well under way.
+    for (;;) {
+      bool waiting = false;
+      for (Watched& w : watched) {
+        if (w.changes >= samples || w.lastSecond * 1000.0 >= boundary) continue;
+        const std::wstring now = StoredText(w.control);
+        const double seen = WallMs();
+        if (now == w.last) {
+          waiting = true;
+          continue;
         }
+        const auto second = static_cast<LONGLONG>(std::floor(seen / 1000.0));
+        if (w.lastSecond != 0) {
+          for (LONGLONG missed = w.lastSecond + 1; missed < second; ++missed) {
+            w.delays.push_back(seen - static_cast<double>(missed) * 1000.0);
+          }
+        }
+        w.delays.push_back(seen - static_cast<double>(second) * 1000.0);
+        w.lastSecond = second;
+        w.last = now;
+        ++w.changes;
       }
-      w.delays.push_back(static_cast<double>(seen % 1000));
-      w.lastSecond = second;
-      w.last = now;
-      ++w.changes;
+      if (!waiting || WallMs() > boundary + 500.0) break;
     }
-    Sleep(1);
   }
   FinestTimerPeriod(false);
   int result = 0;
@@ -228,8 +251,10 @@ int Latency(std::vector<Watched>& watched, int samples) {
       const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(w.delays.size())));
       return w.delays[std::clamp<size_t>(rank, 1, w.delays.size()) - 1];
     };
-    std::printf("control=%s samples=%zu median_ms=%.0f p99_ms=%.0f max_ms=%.0f\n",
-                Utf8(w.name).c_str(), w.delays.size(), at(0.5), at(0.99), w.delays.back());
+    const auto over5 = std::count_if(w.delays.begin(), w.delays.end(), [](double d) { return d > 5.0; });
+    std::printf("control=%s samples=%zu median_ms=%.1f p99_ms=%.1f max_ms=%.1f over_5ms=%d\n",
+                Utf8(w.name).c_str(), w.delays.size(), at(0.5), at(0.99), w.delays.back(),
+                static_cast<int>(over5));
   }
   return result;
 }

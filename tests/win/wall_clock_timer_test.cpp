@@ -136,6 +136,48 @@ TEST_F(WallClockTimerTest, ATimerStartedInATickFirstTicksAtTheNextBoundary) {
   for (size_t i = 1; i < later.size(); ++i) EXPECT_GT(later[i] / 100, later[i - 1] / 100);
 }
 
+// Forms share one wake: at each boundary the form aligned first ticks first
+// (the clock window before the settings window), and when its window goes the
+// other form keeps ticking.
+TEST_F(WallClockTimerTest, FormsTickInTheOrderTheyWereAlignedAndOutliveEachOther) {
+  std::vector<Tick> shared;
+  class LoggingForm : public TickingForm {
+   public:
+    LoggingForm(std::vector<Tick>& log, int id) : log_(log), id_(id) {}
+
+   protected:
+    void OnTimer(int timer) override {
+      if (timer == kTenths) log_.push_back({id_, SystemMs()});
+    }
+
+   private:
+    std::vector<Tick>& log_;
+    int id_;
+  };
+  LoggingForm first(shared, 1), second(shared, 2);
+  ASSERT_TRUE(first.Create(nullptr));
+  ASSERT_TRUE(second.Create(nullptr));
+  RunMessagesFor(550);
+  size_t pairs = 0;
+  for (size_t i = 0; i < shared.size(); ++i) {
+    if (shared[i].timer != 2) continue;
+    // The second form's tick for a boundary comes right after the first's.
+    ASSERT_GT(i, 0u);
+    EXPECT_EQ(shared[i - 1].timer, 1) << "tick " << i;
+    EXPECT_EQ(shared[i - 1].ms / 100, shared[i].ms / 100) << "tick " << i;
+    ++pairs;
+  }
+  EXPECT_GE(pairs, 3u);
+
+  first.Destroy();
+  shared.clear();
+  RunMessagesFor(350);
+  const std::vector<LONGLONG> after = TimesOf(shared, 2);
+  EXPECT_GE(after.size(), 2u);
+  EXPECT_TRUE(TimesOf(shared, 1).empty());
+  second.Destroy();
+}
+
 TEST_F(WallClockTimerTest, AStoppedTimerTicksNoMore) {
   ASSERT_TRUE(form.Create(nullptr));
   RunMessagesFor(250);
