@@ -12,11 +12,7 @@ namespace {
 #endif
 
 constexpr LONGLONG kTicksPerMs = 10000;  // file-time ticks of 100 ns
-// The timer is set this far past the boundary. It counts on the interrupt
-// clock, which may run a hair ahead of the system time; a wake that still
-// finds the system time short of the boundary waits again for the rest.
-constexpr LONGLONG kPastBoundaryTicks = 5000;
-// Whole seconds, where read-outs of seconds turn, get a head start: the window
+// Each boundary (where read-outs of seconds turn) gets a head start: the window
 // is woken a little before and waits for the exact moment on the CPU
 // (AwaitBoundary), so that the delays of waking threads on a busy PC fall
 // before the boundary rather than after it. The head start follows how late
@@ -113,8 +109,7 @@ void WallClockWaker::Run() {
     lateness = std::max(lateness, takenLate_.exchange(0));
     const LONGLONG headStart =
         std::clamp(lateness + kMinHeadStartTicks, kMinHeadStartTicks, kMaxHeadStartTicks);
-    const LONGLONG wakeAt = boundary % kTicksPerSecond == 0 ? boundary - headStart
-                                                            : boundary + kPastBoundaryTicks;
+    const LONGLONG wakeAt = boundary - headStart;
     if (now >= wakeAt) {
       if (!posted_.exchange(true)) {
         postedWakeAt_.store(wakeAt);

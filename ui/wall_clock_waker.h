@@ -9,8 +9,8 @@
 // (Windows 10 1803 and later); elsewhere an ordinary one, with the system
 // timer resolution raised to 1 ms while the waker runs. Posted messages are
 // taken before the window's other work and also by modal loops (message
-// boxes), so the wake reaches the window at once wherever it is waiting. Whole
-// seconds get a head start (see AwaitBoundary).
+// boxes), so the wake reaches the window at once wherever it is waiting. Each
+// boundary gets a head start (see AwaitBoundary).
 
 #include <windows.h>
 
@@ -25,17 +25,12 @@ class WallClockWaker {
   WallClockWaker(const WallClockWaker&) = delete;
   WallClockWaker& operator=(const WallClockWaker&) = delete;
 
-  // Posts `message` to `window` just after every multiple of `periodMs`
+  // Posts `message` to `window` just before every multiple of `periodMs`
   // milliseconds of the system time (a whole-minute zone offset keeps these on
   // the local clock's boundaries too). Replaces an earlier start. False when
   // no timer or thread could be made.
   bool Start(HWND window, UINT message, UINT periodMs);
   void Stop();
-  bool Running() const { return thread_ != nullptr; }
-  UINT PeriodMs() const { return periodMs_; }
-  // Whether the timer has sub-millisecond resolution of its own (no raised
-  // system timer resolution needed).
-  bool HighResolution() const { return highResolution_; }
 
   // The message carries the boundary it was posted for, in file-time ticks:
   // the high 32 bits in wParam, the low ones in lParam.
