@@ -21,16 +21,7 @@ constexpr DWORD kWindowSearchMs = 100;
 
 // The file name of this process's executable, without the folder.
 std::wstring OwnExeName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (got == 0) return L"";
-    if (got < path.size()) {
-      path.resize(got);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::wstring path = ui::ExecutablePath();
   const size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }

@@ -1074,17 +1074,21 @@ void ProcessPendingEvents() {
   }
 }
 
-std::wstring ProgramDirectory() {
+std::wstring ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (got == 0) return L".";
+    if (got == 0) return L"";
     if (got < path.size()) {
       path.resize(got);
-      break;
+      return path;
     }
     path.resize(path.size() * 2);
   }
+}
+
+std::wstring ProgramDirectory() {
+  const std::wstring path = ExecutablePath();
   const size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
 }

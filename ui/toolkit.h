@@ -267,6 +267,8 @@ class Form {
 int ShowMessage(HWND owner, std::string_view text, std::string_view title, UINT flags);
 // Lets pending window messages run, from inside a handler.
 void ProcessPendingEvents();
+// The full path of the executable, or "" where Windows cannot say.
+std::wstring ExecutablePath();
 // The folder of the executable, without a trailing separator.
 std::wstring ProgramDirectory();
 // Registers the window classes and common controls; call once before any Form.

@@ -1,6 +1,16 @@
 # Shared steps of the end-to-end tests: a fresh program folder, Vantrel.exe
 # under Wine on the test desktop, the probe, screenshots and pixel counts.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails outside a test of its own ends the test; say which, so a
+# failure never passes in silence.
+on_error() {
+  local status=$? i trace=""
+  for ((i = 1; i < ${#FUNCNAME[@]}; i++)); do
+    trace+=" <- ${FUNCNAME[$i]}:${BASH_LINENO[$((i - 1))]}"
+  done
+  echo "FAIL: exit $status from '$BASH_COMMAND'$trace" >&2
+}
+trap on_error ERR
 build=${VANTREL_BUILD:?}
 source=${VANTREL_SOURCE:?}
 # shellcheck disable=SC1091
@@ -119,6 +129,18 @@ select_page() {
 # Waits up to 10 s for a shell condition to hold.
 wait_for() {
   for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+# Waits (at most $2 seconds) for a window titled $1 on the X side, without Wine.
+# A program started in a namespace of its own must start its own Wine server
+# there: a probe asked first would start one outside, and the program's
+# sockets would live in that one.
+wait_x_window() {
+  local _
+  for _ in $(seq $(($2 * 5))); do
+    xdotool search --name "^$1\$" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
   return 1
 }
 # The visible flag (1 or 0) of the top-level window titled $1.

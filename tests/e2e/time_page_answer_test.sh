@@ -26,10 +26,7 @@ unshare -mn bash -c 'ip link set lo up && mount --bind "$1" /etc/hosts &&
   { python3 "$2" 0.125 0.019 60 >/dev/null 2>&1 & } && cd "$3" && exec wine Vantrel.exe' \
   _ "$work/hosts" "$source/tests/support/fake_ntp_server.py" "$work" &
 app_pid=$!
-# Asked before the program's own Wine server runs, the probe would start one
-# outside the namespace, and the program's sockets would live there: wait for
-# the window on the X side first.
-for _ in $(seq 150); do xdotool search --name '^参数设置$' >/dev/null 2>&1 && break; sleep 0.2; done
+wait_x_window 参数设置 30 || fail "no settings window"
 wait_shown 参数设置 20 || fail "no settings window"
 select_page 2
 

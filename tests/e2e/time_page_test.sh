@@ -17,6 +17,7 @@ make_app_dir "[配置项]
 字体大小=300"
 (cd "$work" && exec unshare -n wine Vantrel.exe) &
 app_pid=$!
+wait_x_window 参数设置 30 || fail "no settings window"
 wait_shown 参数设置 20 || fail "no settings window"
 select_page 2
 
@@ -38,9 +39,12 @@ local_text=$(control_text 参数设置 LocalTime)
 [[ "$local_text" == "$(date '+%Y年%-m月%-d日')"* ]] || fail "local time shows $local_text"
 pass "no answer: 1970-1-1 0:0:0:0, 无应答; local time $local_text"
 
-IFS=, read -r wx wy _ _ <<<"$(window_rect 参数设置)"
-click_at $((wx + 160)) $((wy + 135))
-probe wait 'NTP校时' 20 || fail "no message after NTP校时 without an answer"
+click_control 参数设置 SyncButton
+if ! probe wait 'NTP校时' 20; then
+  screenshot "$work/no_message.png"
+  probe dump 参数设置 >&2 || true
+  fail "no message after NTP校时 without an answer (screen: $work/no_message.png)"
+fi
 pass "NTP校时 without an answer tells the operator"
 probe answer 'NTP校时' ok
 probe close Vantrel; probe answer 退出程序 ok; wait_app 20

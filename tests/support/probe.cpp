@@ -199,7 +199,7 @@ struct Watched {
   std::vector<double> delays;
 };
 
-int Latency(std::vector<Watched>& watched, int samples) {
+int Latency(std::vector<Watched>& watched, int samples, double gapMs) {
   FinestTimerPeriod(true);
   for (Watched& w : watched) w.last = StoredText(w.control);
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(samples + 5) * 1000;
@@ -235,6 +235,9 @@ int Latency(std::vector<Watched>& watched, int samples) {
         ++w.changes;
       }
       if (!waiting || WallMs() > boundary + 500.0) break;
+      // Between rounds, wait on the CPU: the clock is read without the Wine server, so the
+      // reads leave the server free for the program being measured.
+      for (const double until = WallMs() + gapMs; WallMs() < until;) YieldProcessor();
     }
   }
   FinestTimerPeriod(false);
@@ -389,7 +392,7 @@ int wmain(int argc, wchar_t** argv) {
       }
       watched.push_back(Watched{name, control, L""});
     }
-    return Latency(watched, argc > 4 ? _wtoi(argv[4]) : 30);
+    return Latency(watched, argc > 4 ? _wtoi(argv[4]) : 30, argc > 5 ? _wtof(argv[5]) : 0.0);
   }
   HWND control = FindControl(top, argv[3]);
   if (!control) {
