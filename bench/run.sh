@@ -19,7 +19,11 @@
 #    over BENCH_SECONDS (default 60), then how late each read-out and the time page's local time
 #    change after the second boundary (the flip delay), over BENCH_SAMPLES changes (default 120).
 #    Over the same seconds, wake_floor (native) measures how late this machine wakes a plain
-#    sleeping thread: the part of a late flip that is the machine's, not the program's.
+#    sleeping thread, and how long it takes to hand over to a thread on the same CPU and on
+#    another: the part of a late flip that is the machine's, not the program's.
+# 4. The flip delay once more with every Wine process (the program, the probe, the Wine server)
+#    on CPU 0 (BENCH_ONE_CPU=0 skips it): the program's own delay, without the cost of waking
+#    the Wine server on another CPU.
 # A summary of the figures comes last; everything is also kept in BUILD_DIR/bench-out.
 set -euo pipefail
 
@@ -183,6 +187,29 @@ wait "$floor_pid" || fail "wake_floor failed"
 floor=$(cat "$out/wake_floor.txt")
 kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel.exe ended during the latency run"
 
+# 4. The flip delay again with the program, the probe and the Wine server on one CPU. Each flip
+# is a chain of hand-overs between the program's threads and the Wine server process; where
+# the machine is slow to wake a process on another CPU, this run shows what the program does
+# without that. Off with BENCH_ONE_CPU=0; skipped on a machine with one CPU.
+latency_one_cpu=""
+if [ "${BENCH_ONE_CPU:-1}" != 0 ] && [ "$(nproc)" -ge 2 ] && [ -n "$latency" ]; then
+  echo
+  echo "== Vantrel.exe (Wine), every Wine process on CPU 0"
+  kill "$app_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  (cd "$app" && exec taskset -c 0 wine Vantrel.exe) >"$out/vantrel_one_cpu.log" 2>&1 &
+  app_pid=$!
+  taskset -c 0 wine "$win/probe.exe" wait Vantrel 30 || fail "the clock window did not appear on CPU 0"
+  sleep 3
+  server_pid=$(ours 'wineserver' | head -1)
+  server_cpus=$(taskset -cp "$server_pid" | sed 's/.*: //')
+  [ "$server_cpus" = 0 ] || fail "the Wine server runs on CPUs $server_cpus, not 0"
+  latency_one_cpu=$(taskset -c 0 wine "$win/probe.exe" latency Vantrel "$watched" "$samples" | tr -d '\r') \
+    || fail "the latency probe saw no change on CPU 0"
+  echo "$latency_one_cpu" | tee "$out/latency_one_cpu.txt"
+fi
+
 field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
 {
   echo
@@ -205,7 +232,25 @@ field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
          "p99 $(field "$line" p99_ms) ms, max $(field "$line" max_ms) ms," \
          "$(field "$line" over_5ms) of $(field "$line" samples) changes over 5 ms"
   done <<<"$latency"
-  echo "This machine waking a native sleeping thread over the same seconds (wake_floor):"
-  echo "  median $(field "$floor" median_ms) ms, p99 $(field "$floor" p99_ms) ms," \
-       "max $(field "$floor" max_ms) ms, $(field "$floor" over_5ms) of $(field "$floor" samples) wakes over 5 ms"
+  echo "This machine over the same seconds (wake_floor, native):"
+  while read -r line; do
+    [ -n "$line" ] || continue
+    name=${line%% *}
+    case $name in
+      wake_floor) what="a sleeping thread wakes after"; over=over_5ms; limit="5 ms" ;;
+      hop_same_cpu) what="handing over to a thread on the same CPU takes"; over=over_1ms; limit="1 ms" ;;
+      *) what="handing over to a thread on another CPU takes"; over=over_1ms; limit="1 ms" ;;
+    esac
+    echo "  $what: median $(field "$line" median_ms) ms, p99 $(field "$line" p99_ms) ms," \
+         "max $(field "$line" max_ms) ms, $(field "$line" "$over") of $(field "$line" samples) over $limit"
+  done <<<"$floor"
+  if [ -n "$latency_one_cpu" ]; then
+    echo "Flip delay with Vantrel.exe, the probe and the Wine server all on CPU 0:"
+    while read -r line; do
+      [ -n "$line" ] || continue
+      echo "  $(field "$line" control): median $(field "$line" median_ms) ms," \
+           "p99 $(field "$line" p99_ms) ms, max $(field "$line" max_ms) ms," \
+           "$(field "$line" over_5ms) of $(field "$line" samples) changes over 5 ms"
+    done <<<"$latency_one_cpu"
+  fi
 } | tee "$out/summary.txt"

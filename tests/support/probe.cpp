@@ -185,11 +185,11 @@ std::wstring StoredText(HWND hwnd) {
 
 // How long after each second boundary of the PC clock the texts of read-outs that change once a
 // second change, all watched at once, in milliseconds. The probe sleeps through most of each
-// second and reads the texts back to back from 3 ms before the boundary until each has changed,
-// so a change counts within a read or two (some tens of microseconds) of happening, and the
-// probe adds next to no load while the program works. A boundary a text skipped (two seconds
-// passed between changes) counts with its full delay, up to the next change. One line per
-// control, in the order given.
+// second and reads the texts from 3 ms before the boundary until each has changed, giving way
+// to other threads between rounds: a change counts within a read or two (some tens of
+// microseconds) of happening, and the probe does not hold up a program on the same CPU. A
+// boundary a text skipped (two seconds passed between changes) counts with its full delay, up
+// to the next change. One line per control, in the order given.
 struct Watched {
   std::wstring name;
   HWND control;
@@ -199,7 +199,7 @@ struct Watched {
   std::vector<double> delays;
 };
 
-int Latency(std::vector<Watched>& watched, int samples, double gapMs) {
+int Latency(std::vector<Watched>& watched, int samples) {
   FinestTimerPeriod(true);
   for (Watched& w : watched) w.last = StoredText(w.control);
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(samples + 5) * 1000;
@@ -235,9 +235,8 @@ int Latency(std::vector<Watched>& watched, int samples, double gapMs) {
         ++w.changes;
       }
       if (!waiting || WallMs() > boundary + 500.0) break;
-      // Between rounds, wait on the CPU: the clock is read without the Wine server, so the
-      // reads leave the server free for the program being measured.
-      for (const double until = WallMs() + gapMs; WallMs() < until;) YieldProcessor();
+      // Between rounds, give way to the program where it shares this CPU with the probe.
+      SwitchToThread();
     }
   }
   FinestTimerPeriod(false);
@@ -392,7 +391,7 @@ int wmain(int argc, wchar_t** argv) {
       }
       watched.push_back(Watched{name, control, L""});
     }
-    return Latency(watched, argc > 4 ? _wtoi(argv[4]) : 30, argc > 5 ? _wtof(argv[5]) : 0.0);
+    return Latency(watched, argc > 4 ? _wtoi(argv[4]) : 30);
   }
   HWND control = FindControl(top, argv[3]);
   if (!control) {
