@@ -211,6 +211,16 @@ if [ "${BENCH_ONE_CPU:-1}" != 0 ] && [ "$(nproc)" -ge 2 ] && [ -n "$latency" ]; 
 fi
 
 field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
+# The probe's latency lines, one summary line per control.
+flip_lines() {
+  local line
+  while read -r line; do
+    [ -n "$line" ] || continue
+    echo "  $(field "$line" control): median $(field "$line" median_ms) ms," \
+         "p99 $(field "$line" p99_ms) ms, max $(field "$line" max_ms) ms," \
+         "$(field "$line" over_5ms) of $(field "$line" samples) changes over 5 ms"
+  done <<<"$1"
+}
 {
   echo
   echo "== Summary"
@@ -226,12 +236,7 @@ field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
   echo "  Vantrel.exe $cpu_app %, wineserver $cpu_server %, total $cpu_total %" \
        "(not counted: other Wine processes $cpu_others %, Xvfb $cpu_x %)"
   echo "Flip delay after the second boundary (the text of each read-out):"
-  while read -r line; do
-    [ -n "$line" ] || continue
-    echo "  $(field "$line" control): median $(field "$line" median_ms) ms," \
-         "p99 $(field "$line" p99_ms) ms, max $(field "$line" max_ms) ms," \
-         "$(field "$line" over_5ms) of $(field "$line" samples) changes over 5 ms"
-  done <<<"$latency"
+  flip_lines "$latency"
   echo "This machine over the same seconds (wake_floor, native):"
   while read -r line; do
     [ -n "$line" ] || continue
@@ -246,11 +251,6 @@ field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
   done <<<"$floor"
   if [ -n "$latency_one_cpu" ]; then
     echo "Flip delay with Vantrel.exe, the probe and the Wine server all on CPU 0:"
-    while read -r line; do
-      [ -n "$line" ] || continue
-      echo "  $(field "$line" control): median $(field "$line" median_ms) ms," \
-           "p99 $(field "$line" p99_ms) ms, max $(field "$line" max_ms) ms," \
-           "$(field "$line" over_5ms) of $(field "$line" samples) changes over 5 ms"
-    done <<<"$latency_one_cpu"
+    flip_lines "$latency_one_cpu"
   fi
 } | tee "$out/summary.txt"
