@@ -678,7 +678,7 @@ void Form::UpdateWallClockWaker() {
   if (!target) return;
   if (!SetTimer(target, kWallClockTimerId, period, nullptr)) ReportFailedCall(L"SetTimer");
   // Without a waker the seconds still turn, on the window timer.
-  if (!shared.waker.Start(target, WallClockMessage(), 1000)) {
+  if (!shared.waker.Start(target, WallClockMessage())) {
     ReportFailedCall(L"WallClockWaker::Start");
   }
 }

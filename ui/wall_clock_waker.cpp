@@ -40,12 +40,11 @@ LONGLONG WallClockWaker::SystemTimeTicks() {
                                now.dwLowDateTime);
 }
 
-bool WallClockWaker::Start(HWND window, UINT message, UINT periodMs) {
+bool WallClockWaker::Start(HWND window, UINT message) {
   Stop();
-  if (!window || periodMs == 0) return false;
+  if (!window) return false;
   window_ = window;
   message_ = message;
-  periodMs_ = periodMs;
   // Windows before 10 1803 refuse the high-resolution flag.
   timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                   TIMER_ALL_ACCESS);
@@ -90,7 +89,6 @@ void WallClockWaker::Stop() {
     raisedResolution_ = false;
   }
   highResolution_ = false;
-  periodMs_ = 0;
 }
 
 DWORD WINAPI WallClockWaker::ThreadMain(void* self) {
@@ -99,8 +97,8 @@ DWORD WINAPI WallClockWaker::ThreadMain(void* self) {
 }
 
 void WallClockWaker::Run() {
-  const LONGLONG period = static_cast<LONGLONG>(periodMs_) * kTicksPerMs;
-  const auto nextAfter = [period](LONGLONG t) { return (t / period + 1) * period; };
+  constexpr LONGLONG period = kTicksPerSecond;
+  const auto nextAfter = [](LONGLONG t) { return (t / period + 1) * period; };
   HANDLE waits[2] = {stop_, timer_};
   LONGLONG now = SystemTimeTicks();
   LONGLONG boundary = nextAfter(now);

@@ -1,6 +1,6 @@
 #pragma once
-// Wakes a window at each boundary of the wall clock (each whole second, say),
-// within about a millisecond of the system time passing it.
+// Wakes a window at each whole second of the wall clock, within about a
+// millisecond of the system time passing it.
 //
 // Window timers (SetTimer) on Windows fire on the system clock's step, 15.6 ms
 // on many PCs, so they cannot land just after a boundary. A thread of its own
@@ -25,11 +25,11 @@ class WallClockWaker {
   WallClockWaker(const WallClockWaker&) = delete;
   WallClockWaker& operator=(const WallClockWaker&) = delete;
 
-  // Posts `message` to `window` just before every multiple of `periodMs`
-  // milliseconds of the system time (a whole-minute zone offset keeps these on
-  // the local clock's boundaries too). Replaces an earlier start. False when
-  // no timer or thread could be made.
-  bool Start(HWND window, UINT message, UINT periodMs);
+  // Posts `message` to `window` just before every whole second of the system
+  // time (a whole-minute zone offset keeps these on the local clock's seconds
+  // too). Replaces an earlier start. False when no timer or thread could be
+  // made.
+  bool Start(HWND window, UINT message);
   void Stop();
 
   // The message carries the boundary it was posted for, in file-time ticks:
@@ -55,7 +55,6 @@ class WallClockWaker {
 
   HWND window_ = nullptr;
   UINT message_ = 0;
-  UINT periodMs_ = 0;
   HANDLE timer_ = nullptr;
   HANDLE stop_ = nullptr;
   HANDLE thread_ = nullptr;
