@@ -216,6 +216,8 @@ class Form {
   friend void InitializeToolkit();
   static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+  // The wall-clock wake and WM_TIMER (form_timers.cpp); true when `msg` was one.
+  bool HandleTimerMessage(UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
   void Paint();
   // Shows the controls of the tab control's selected page, hides the others.
@@ -225,7 +227,7 @@ class Form {
   // Whether a timer of this interval ticks on the wall clock's boundaries.
   bool OnWallClock(UINT intervalMs) const;
   // Starts, moves or stops the shared window timer and waker that tick the
-  // forms aligned to the wall clock (see toolkit.cpp).
+  // forms aligned to the wall clock (see form_timers.cpp).
   static void UpdateWallClockWaker();
   // Adds this form to the aligned forms, or takes it out.
   void JoinWallClock(bool on);
