@@ -101,22 +101,21 @@ int main(int argc, char** argv) {
   }
   const bool twoCpus = std::thread::hardware_concurrency() >= 2 && PinTo(pthread_self(), 0);
   Receiver same(0);
+  Receiver other(twoCpus ? 1 : 0);
+  const bool across = twoCpus && other.Pinned();
   std::vector<double> late;
-  {
-    Receiver other(twoCpus ? 1 : 0);
-    constexpr long long kSecond = 1000000000LL, kAhead = 2000000LL;
-    for (int i = 0; i < seconds; ++i) {
-      const long long wakeAt = (NowNs() / kSecond + 1) * kSecond - kAhead;
-      const timespec due{static_cast<time_t>(wakeAt / kSecond), static_cast<long>(wakeAt % kSecond)};
-      while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &due, nullptr) != 0) {
-      }
-      late.push_back(static_cast<double>(NowNs() - wakeAt) / 1e6);
-      same.Wake();
-      if (twoCpus && other.Pinned()) other.Wake();
+  constexpr long long kSecond = 1000000000LL, kAhead = 2000000LL;
+  for (int i = 0; i < seconds; ++i) {
+    const long long wakeAt = (NowNs() / kSecond + 1) * kSecond - kAhead;
+    const timespec due{static_cast<time_t>(wakeAt / kSecond), static_cast<long>(wakeAt % kSecond)};
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &due, nullptr) != 0) {
     }
-    Report("wake_floor", late, 5.0, "over_5ms");
-    Report("hop_same_cpu", same.delays, 1.0, "over_1ms");
-    if (twoCpus && other.Pinned()) Report("hop_other_cpu", other.delays, 1.0, "over_1ms");
+    late.push_back(static_cast<double>(NowNs() - wakeAt) / 1e6);
+    same.Wake();
+    if (across) other.Wake();
   }
+  Report("wake_floor", late, 5.0, "over_5ms");
+  Report("hop_same_cpu", same.delays, 1.0, "over_1ms");
+  if (across) Report("hop_other_cpu", other.delays, 1.0, "over_1ms");
   return 0;
 }

@@ -97,8 +97,7 @@ DWORD WINAPI WallClockWaker::ThreadMain(void* self) {
 }
 
 void WallClockWaker::Run() {
-  constexpr LONGLONG period = kTicksPerSecond;
-  const auto nextAfter = [](LONGLONG t) { return (t / period + 1) * period; };
+  const auto nextAfter = [](LONGLONG t) { return (t / kTicksPerSecond + 1) * kTicksPerSecond; };
   HANDLE waits[2] = {stop_, timer_};
   LONGLONG now = SystemTimeTicks();
   LONGLONG boundary = nextAfter(now);
@@ -118,7 +117,7 @@ void WallClockWaker::Run() {
       boundary = nextAfter(now > boundary ? now : boundary);
       continue;
     }
-    if (boundary - now > 2 * period) {
+    if (boundary - now > 2 * kTicksPerSecond) {
       // The clock was set back: aim at the next boundary from the new time.
       boundary = nextAfter(now);
       continue;
