@@ -1,0 +1,208 @@
+// Labels: what they carry, how their fonts are made, and how a form draws
+// them over its background in one off-screen pass.
+#include <algorithm>
+
+#include "ui/debug_report.h"
+#include "ui/text_win.h"
+#include "ui/toolkit_internal.h"
+
+namespace vantrel::ui {
+
+using namespace detail;
+
+namespace detail {
+
+void LabelData::MakeFont(HFONT fallback) {
+  font.Reset();
+  if (face.empty() || fallback == nullptr) return;
+  LOGFONTW lf{};
+  lf.lfHeight = pixels > 0 ? -pixels : -MulDiv(points, kPixelsPerInch, 72);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = static_cast<BYTE>(charset);
+  lf.lfQuality = ANTIALIASED_QUALITY;
+  // Both faces the labels name are TrueType: preferring TrueType changes no choice.
+  lf.lfOutPrecision = static_cast<BYTE>(afterFontChange ? OUT_TT_PRECIS : OUT_DEFAULT_PRECIS);
+  lf.lfPitchAndFamily = static_cast<BYTE>(captionFont ? (FIXED_PITCH | FF_MODERN) : VARIABLE_PITCH);
+  wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+  font.Reset(CreateFontIndirectW(&lf));
+  if (!font) ReportFailedCall(L"CreateFontIndirectW");
+}
+
+LabelData* DataOf(HWND label) {
+  return reinterpret_cast<LabelData*>(GetWindowLongPtrW(label, GWLP_USERDATA));
+}
+
+std::wstring WindowText(HWND hwnd) {
+  const int length = GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(hwnd, text.data(), length + 1);
+  text.resize(static_cast<size_t>(std::max(got, 0)));
+  return text;
+}
+
+RECT RectInParent(HWND child) {
+  RECT rc{};
+  GetWindowRect(child, &rc);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+void InvalidateArea(HWND form, const RECT* area) {
+  RedrawWindow(form, area, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+
+Form* FormOf(HWND hwnd) {
+  wchar_t name[32] = {};
+  if (!hwnd || !GetClassNameW(hwnd, name, 32) || wcscmp(name, kFormClass) != 0) return nullptr;
+  return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+// A transparent label paints nothing itself: the form draws its text over the
+// form's background in one off-screen pass, so overlapping boxes never hide
+// each other's glyphs and a text change never flickers.
+LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(
+          hwnd, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+      break;
+    case WM_NCDESTROY: {
+      LabelData* data = DataOf(hwnd);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      delete data;
+      break;
+    }
+    case WM_SETTEXT: {
+      const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
+      if (WindowText(hwnd) == (text ? text : L"")) return TRUE;
+      const LRESULT result = DefWindowProcW(hwnd, msg, wp, lp);
+      if (IsWindowVisible(hwnd)) {
+        RECT rc = RectInParent(hwnd);
+        InvalidateArea(GetParent(hwnd), &rc);
+      }
+      return result;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      // The label's own box shows the form's whole scene there, so whatever
+      // paints beneath it (a tab control's frame) ends up under the text.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (Form* form = FormOf(GetParent(hwnd))) {
+        RECT box = RectInParent(hwnd);
+        RECT area = ps.rcPaint;
+        OffsetRect(&area, box.left, box.top);
+        form->PaintArea(dc, area, POINT{box.left, box.top});
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_NCHITTEST: {
+      const LabelData* data = DataOf(hwnd);
+      return data && data->clickable ? HTCLIENT : HTTRANSPARENT;
+    }
+    case WM_LBUTTONDOWN:
+      SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), STN_CLICKED),
+                   reinterpret_cast<LPARAM>(hwnd));
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+}  // namespace detail
+
+void Form::SetFontPoints(Id index, int points) {
+  HWND control = ControlHwnd(index);
+  if (!control || form_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
+  LabelData* data = DataOf(control);
+  if (!data || data->points == points) return;
+  data->points = points;
+  data->MakeFont(defaultFont_.Get());
+  RECT rc = RectInParent(control);
+  InvalidateArea(hwnd_, &rc);
+}
+
+void Form::RecreateFonts() {
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    const Kind kind = form_.controls[i].kind;
+    if (!controls_[i] || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
+    if (LabelData* data = DataOf(controls_[i])) {
+      data->afterFontChange = true;
+      data->MakeFont(defaultFont_.Get());
+    }
+  }
+  // The labels' own windows show the new faces too.
+  if (hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void Form::Paint() {
+  PAINTSTRUCT ps;
+  HDC screen = BeginPaint(hwnd_, &ps);
+  PaintArea(screen, ps.rcPaint, POINT{0, 0});
+  EndPaint(hwnd_, &ps);
+}
+
+void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return;
+  MemoryDc dc(target);
+  GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(target, width, height));
+  if (!dc || !bitmap) {
+    ReportFailedCall(L"CreateCompatibleBitmap");
+    return;
+  }
+  const SelectGuard selectedBitmap(dc.Get(), bitmap.Get());
+  SetViewportOrgEx(dc.Get(), -area.left, -area.top, nullptr);
+  FillRect(dc.Get(), &area, background_.Get());
+  if (tab_ && IsWindowVisible(tab_)) {
+    // Labels on a page sit on the tab control's own body.
+    RECT tab = RectInParent(tab_);
+    POINT origin;
+    SetViewportOrgEx(dc.Get(), tab.left - area.left, tab.top - area.top, &origin);
+    SendMessageW(tab_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+    SetViewportOrgEx(dc.Get(), origin.x, origin.y, nullptr);
+  }
+  SetBkMode(dc.Get(), TRANSPARENT);
+  {
+    const SelectGuard selectedFont(dc.Get(), defaultFont_.Get());
+    for (size_t i = 0; i < controls_.size(); ++i) {
+      HWND control = controls_[i];
+      const Kind kind = form_.controls[i].kind;
+      if (!control || (kind != Kind::TransparentLabel && kind != Kind::Label)) continue;
+      if (!IsWindowVisible(control)) continue;
+      const LabelData* data = DataOf(control);
+      if (!data || !data->Drawable()) continue;
+      RECT box = RectInParent(control);
+      RECT overlap;
+      if (!IntersectRect(&overlap, &box, &area)) continue;
+      SelectObject(dc.Get(), data->font ? data->font.Get() : defaultFont_.Get());
+      SetTextColor(dc.Get(), IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
+      const std::wstring text = WindowText(control);
+      const UINT format = DT_LEFT | DT_NOPREFIX |
+                          (data->centreLine ? (DT_VCENTER | DT_SINGLELINE)
+                                            : DT_TOP | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE));
+      DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &box, format);
+    }
+  }
+  SetViewportOrgEx(dc.Get(), 0, 0, nullptr);
+  // Controls that draw themselves keep their pixels.
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    const Kind kind = form_.controls[i].kind;
+    if (!controls_[i] || !IsWindowVisible(controls_[i]) || kind == Kind::Label ||
+        kind == Kind::TransparentLabel || kind == Kind::Tab || kind == Kind::GroupBox ||
+        kind == Kind::Divider) {
+      continue;
+    }
+    RECT own = RectInParent(controls_[i]);
+    ExcludeClipRect(target, own.left - targetOrigin.x, own.top - targetOrigin.y,
+                    own.right - targetOrigin.x, own.bottom - targetOrigin.y);
+  }
+  BitBlt(target, area.left - targetOrigin.x, area.top - targetOrigin.y, width, height, dc.Get(), 0,
+         0, SRCCOPY);
+}
+
+}  // namespace vantrel::ui
