@@ -1,7 +1,5 @@
 #include "timesync/ntp_client.h"
 
-#include "ui/system_clock.h"
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +10,7 @@
 #include <utility>
 
 #include "timesync/udp_socket.h"
+#include "ui/system_clock.h"
 
 namespace vantrel {
 namespace {
@@ -59,8 +58,7 @@ enum class Reply { kUsable, kNone, kGoAway };
 // has just sent our request to; `arrived` is our clock when it came.
 Reply AwaitReply(UdpSocket& socket, const sockaddr_in& server, const NtpTimestamp& transmit,
                  std::uint64_t deadline_ms, const std::atomic<bool>* stop,
-                 std::vector<std::uint8_t>& reply, std::uint64_t& received_ms,
-                 UnixNanos& arrived) {
+                 std::vector<std::uint8_t>& reply, std::uint64_t& received_ms, UnixNanos& arrived) {
   for (;;) {
     const SOCKET handle = socket.Handle();
     const std::uint64_t now = GetTickCount64();
@@ -80,10 +78,15 @@ Reply AwaitReply(UdpSocket& socket, const sockaddr_in& server, const NtpTimestam
     if (reply.empty() || !SameEndpoint(socket.PeerAddress(), server)) continue;
     std::string kiss_code;
     if (IsUsableReply(reply, transmit, &kiss_code)) {
+      const NtpTime received = NtpTimeOf(ReceiveTimestampOf(reply));
+      const NtpTime sent = NtpTimeOf(TransmitTimestampOf(reply));
       // A server whose clock reads before this program existed, or decades
-      // ahead, is broken: as good as no answer.
-      const bool believable = IsBelievableServerTime(NtpTimeOf(ReceiveTimestampOf(reply))) &&
-                              IsBelievableServerTime(NtpTimeOf(TransmitTimestampOf(reply)));
+      // ahead, is broken: as good as no answer. So is one that answered
+      // before it was asked, or held the answer longer than the exchange
+      // took.
+      const bool believable =
+          IsBelievableServerTime(received) && IsBelievableServerTime(sent) &&
+          IsPossibleExchange(NtpTimeOf(transmit), received, sent, NtpTimeFromUnixNanos(arrived));
       return believable ? Reply::kUsable : Reply::kNone;
     }
     if (KissDropsServer(kiss_code)) return Reply::kGoAway;
@@ -119,21 +122,23 @@ UnixNanos ReadUtcClock() {
   const FILETIME now = SystemClockNow();
   // File times count 100 ns steps from 1601-01-01 00:00:00 UTC.
   constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
-  const auto ticks = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) |
-                                               now.dwLowDateTime);
+  const auto ticks =
+      static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
   return (ticks - kUnixEpochTicks) * 100;
 }
 
 NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServer>& out_of_use,
-                           const std::atomic<bool>* stop) {
+                           const std::atomic<bool>* stop, const std::atomic<bool>* confirm) {
   WSADATA wsa_data;
   WSAStartup(MAKEWORD(2, 2), &wsa_data);
   std::mt19937_64 random(RandomSeed());
 
   NtpResult result;
-  std::vector<std::uint8_t> reply;
-  NtpTime sent = 0;
-  UnixNanos arrived = 0;
+  // Where the first answer came from: a second answer from there confirms
+  // nothing.
+  std::string answered_address;
+  std::uint16_t answered_port = 0;
+  UnixNanos answered_at = 0;
   {
     // Closed before the socket library stops.
     UdpSocket socket;
@@ -141,32 +146,45 @@ NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServe
       if (Stopped(stop)) break;
       if (out_of_use.contains(server)) continue;
       const std::string address = ResolveHostAddress(server.host);
+      if (result.answered && address == answered_address && server.port == answered_port) {
+        continue;
+      }
       // Read after the name lookup, which can take long, just before sending.
-      sent = (NtpTimeFromUnixNanos(ReadUtcClock()) & ~kRandomTransmitBits) |
-             (random() & kRandomTransmitBits);
+      const NtpTime sent = (NtpTimeFromUnixNanos(ReadUtcClock()) & ~kRandomTransmitBits) |
+                           (random() & kRandomTransmitBits);
       const NtpTimestamp transmit = OctetsOf(sent);
       // A failed send leaves no socket, and the wait below ends at once.
       socket.SendTo(address, server.port, BuildNtpRequest(transmit));
       const sockaddr_in destination = socket.PeerAddress();
+      std::vector<std::uint8_t> reply;
+      std::uint64_t received_ms = 0;
+      UnixNanos arrived = 0;
       const Reply outcome =
           AwaitReply(socket, destination, transmit, GetTickCount64() + kNtpReceiveTimeoutMs, stop,
-                     reply, result.received_ms, arrived);
-      if (outcome == Reply::kUsable) {
-        result.answered = true;
+                     reply, received_ms, arrived);
+      if (outcome == Reply::kGoAway) out_of_use.insert(server);
+      if (outcome != Reply::kUsable) continue;
+      const NtpSample sample =
+          MeasureNtpSample(sent, NtpTimeOf(ReceiveTimestampOf(reply)),
+                           NtpTimeOf(TransmitTimestampOf(reply)), NtpTimeFromUnixNanos(arrived));
+      if (result.answered) {
+        result.confirmation = sample;
         break;
       }
-      if (outcome == Reply::kGoAway) out_of_use.insert(server);
+      result.answered = true;
+      result.sample = sample;
+      result.received_ms = received_ms;
+      answered_at = arrived;
+      answered_address = address;
+      answered_port = server.port;
+      if (confirm == nullptr || !confirm->load()) break;
+      result.confirming = true;
     }
   }
   WSACleanup();
 
   if (result.answered) {
-    result.sample = MeasureNtpSample(sent, NtpTimeOf(ReceiveTimestampOf(reply)),
-                                     NtpTimeOf(TransmitTimestampOf(reply)),
-                                     NtpTimeFromUnixNanos(arrived));
-    result.beijing = UtcToBeijing(UtcRecordOf(arrived + result.sample.offset_ns));
-  } else {
-    result.received_ms = 0;
+    result.beijing = UtcToBeijing(UtcRecordOf(answered_at + result.sample.offset_ns));
   }
   return result;
 }
@@ -176,7 +194,8 @@ struct NtpService::Shared {
   std::condition_variable thread_done_changed;
   bool running = false;
   bool thread_done = true;
-  bool set_clock = false;
+  // Read by the running query too, when its first answer is in.
+  std::atomic<bool> set_clock{false};
   std::optional<NtpResult> result;
   std::set<NtpServer> out_of_use;
   std::atomic<bool> stop{false};
@@ -224,7 +243,7 @@ bool NtpService::StartQuery(HWND notify, UINT message, bool set_clock) {
   try {
     worker_ = std::thread([shared = shared_, servers = servers_, out_of_use = std::move(out_of_use),
                            notify, message]() mutable {
-      NtpResult result = QueryBeijingTime(servers, out_of_use, &shared->stop);
+      NtpResult result = QueryBeijingTime(servers, out_of_use, &shared->stop, &shared->set_clock);
       {
         std::lock_guard lock(shared->mutex);
         result.set_clock = shared->set_clock;
@@ -326,17 +345,21 @@ void TimePageClock::OnResult() {
   } else {
     reading_.Failed();
   }
-  if (result->set_clock) SetPcClock(*result);
+  if (!result->set_clock) return;
+  // The click came when the query under way had already stopped looking for
+  // a second server: ask afresh.
+  if (result->answered && !result->confirming && service_.StartQuery(notify_, message_, true)) {
+    schedule_.QueryStarted(GetTickCount64());
+    return;
+  }
+  SetPcClock(*result);
 }
 
 void TimePageClock::SetPcClock(const NtpResult& result) {
-  std::string refusal;
-  if (!result.answered) {
-    refusal = kSyncNoAnswerText;
-  } else if (result.sample.delay_ns > kMaxSettingDelayNs) {
-    refusal = std::string(kSyncTooSlowHead) +
-              std::to_string(result.sample.delay_ns / kNanosPerMilli) + kSyncTooSlowTail;
-  } else {
+  std::optional<std::string> refusal =
+      ClockSettingRefusal(result.answered ? std::optional<NtpSample>(result.sample) : std::nullopt,
+                          result.confirmation);
+  if (!refusal) {
     // The offset holds for a while; the time set is read now.
     const UnixNanos now = read_clock_();
     const TimeRecord utc = ClockSettingAt(now, result.sample.offset_ns);
@@ -346,7 +369,7 @@ void TimePageClock::SetPcClock(const NtpResult& result) {
     }
     refusal = kSyncRefusedText;
   }
-  if (tell_) tell_(refusal);
+  if (tell_) tell_(*refusal);
 }
 
 }  // namespace vantrel

@@ -2,7 +2,8 @@
 // The NTP client of the time page: asks a list of servers in order for the
 // time and measures this PC's clock against the first usable answer (offset
 // and round trip, RFC 5905), which gives the Beijing time (UTC+8) and what the
-// PC clock is set to.
+// PC clock is set to; the clock is set only when a second server's answer
+// confirms the first.
 //
 // A query can take seconds (a name lookup and up to a second's wait per
 // server), so the user-interface thread never runs one itself: NtpService
@@ -55,6 +56,11 @@ struct NtpResult {
   bool answered = false;
   // The measurement of the answer that counted; zeros without one.
   NtpSample sample;
+  // The query went on down the list for a second server's answer after the
+  // first (it was asked to confirm).
+  bool confirming = false;
+  // That second answer, from a server at another address than the first.
+  std::optional<NtpSample> confirmation;
   // Beijing time when the answer arrived (our clock plus the offset), or
   // NtpFailureTime when no server answered.
   TimeRecord beijing = NtpFailureTime();
@@ -69,14 +75,19 @@ struct NtpResult {
 // transmit time, our clock at sending with random low bits of the fraction,
 // so that a reply matches exactly one request. A server's reply counts only
 // when it comes from the address and port the request went to, passes
-// IsUsableReply for that request and carries believable times
-// (IsBelievableServerTime); other datagrams are ignored while that server's
-// second runs, and a believable-looking reply to our request with unbelievable
-// times counts as no answer. A kiss-o'-death that KissDropsServer names puts
+// IsUsableReply for that request, carries believable times
+// (IsBelievableServerTime) and makes a possible exchange with our send and
+// arrival times (IsPossibleExchange); other datagrams are ignored while that
+// server's second runs, and a reply to our request that fails the later
+// checks counts as no answer. A kiss-o'-death that KissDropsServer names puts
 // the server into `out_of_use`. Setting `*stop` ends the query early, without
 // an answer.
+// When `*confirm` is set by the time the first answer is in, the query goes on
+// down the list, past servers at the first one's address and port, for a
+// second answer (NtpResult::confirmation).
 NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServer>& out_of_use,
-                           const std::atomic<bool>* stop = nullptr);
+                           const std::atomic<bool>* stop = nullptr,
+                           const std::atomic<bool>* confirm = nullptr);
 
 // Runs queries on a worker thread, one at a time, and remembers across
 // queries which servers asked not to be asked again.
@@ -92,10 +103,12 @@ class NtpService {
   NtpService& operator=(const NtpService&) = delete;
 
   // Starts a query. When it ends, `message` (wParam and lParam 0) is posted to
-  // the window `notify`, whose thread then calls TakeResult. While a query is
-  // running no other starts and the result is false; `set_clock` then marks
-  // the running query's result instead: it measures afresh, and an offset
-  // stays good to set from for far longer than a query takes.
+  // the window `notify`, whose thread then calls TakeResult. With `set_clock`
+  // the query seeks a second server's answer to confirm the first. While a
+  // query is running no other starts and the result is false; `set_clock`
+  // then marks the running query's result instead, and the query seeks the
+  // confirmation if it has not yet stopped looking: it measures afresh, and
+  // an offset stays good to set from for far longer than a query takes.
   bool StartQuery(HWND notify, UINT message, bool set_clock = false);
   bool Running() const;
   // The result of the last finished query, once; nothing when there is none.
@@ -115,19 +128,6 @@ class NtpService {
 // change the system time where the process may. False when the clock was not
 // set.
 bool SetSystemClockUtc(const TimeRecord& utc);
-
-// Round trips longer than this make an answer too vague to set the clock from.
-inline constexpr std::int64_t kMaxSettingDelayNs = 1000 * kNanosPerMilli;
-
-// What the operator is told when "NTP校时" does not set the clock.
-inline constexpr char kSyncNoAnswerText[] =
-    "没有NTP服务器应答，本机时钟未作改动。请检查网络连接后再试。";
-// Followed by the round trip in milliseconds and kSyncTooSlowTail.
-inline constexpr char kSyncTooSlowHead[] = "网络往返 ";
-inline constexpr char kSyncTooSlowTail[] =
-    " 毫秒，超过 1 秒，测得的时间不够准确，本机时钟未作改动。请稍后再试。";
-inline constexpr char kSyncRefusedText[] =
-    "系统拒绝修改时钟，本机时钟未作改动。请使用“以管理员身份运行”后再试。";
 
 // The Beijing time of the settings window's time page: asks the servers when
 // the page comes into view and then every 64 seconds while it stays in view,
@@ -158,8 +158,9 @@ class TimePageClock {
   // Every tick of the page's 100 ms timer: starts a query when one is due and
   // returns the texts for the Beijing time and the measurement labels.
   Texts Tick(bool page_visible);
-  // A click on the sync button: asks afresh (or joins the query under way);
-  // OnResult then sets the PC clock or tells the operator why not.
+  // A click on the sync button: asks afresh (or joins the query under way),
+  // two servers at different addresses; OnResult then sets the PC clock when
+  // they agree (ClockSettingRefusal) or tells the operator why not.
   void SyncPcClock();
   // The handler of `message`.
   void OnResult();

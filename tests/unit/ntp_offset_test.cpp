@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -121,6 +122,67 @@ TEST(MeasureNtpSampleTest, AsymmetricPathsMoveTheOffsetByHalfTheDifference) {
   EXPECT_NEAR(static_cast<double>(sample.delay_ns), static_cast<double>(80 * kMs), 4.0);
 }
 
+// `start` plus a duration, in units that NanosBetween turns back into exactly
+// `ns` (the fraction rounded up to the next unit).
+NtpTime Later(NtpTime start, std::int64_t ns) {
+  const std::int64_t seconds = ns / kSecond;
+  const std::int64_t rest = ns % kSecond;
+  const std::uint64_t fraction = (static_cast<std::uint64_t>(rest) * (std::uint64_t{1} << 32) +
+                                  static_cast<std::uint64_t>(kSecond) - 1) /
+                                 static_cast<std::uint64_t>(kSecond);
+  return start + (static_cast<std::uint64_t>(seconds) << 32) + fraction;
+}
+
+TEST(IsPossibleExchangeTest, TheServerNeitherAnswersBeforeItIsAskedNorHoldsLongerThanTheTrip) {
+  constexpr std::int64_t kYear = 365 * 86400 * kSecond;
+  const NtpTime today = NtpTimeFromUnixNanos(At(2026, 12, 14, 1, 2, 3, 456));
+  const NtpTime boundary = NtpTimeFromUnixNanos(At(2036, 2, 7, 6, 28, 16));
+  const struct {
+    const char* what;
+    NtpTime t1;             // our clock when the request left
+    std::int64_t ahead;     // T2 - T1: the way out plus how far the server is ahead
+    std::int64_t held;      // T3 - T2, below 0 when the server stamps its answer earlier
+    std::int64_t our_trip;  // T4 - T1
+    bool possible;
+  } cases[] = {
+      {"a normal reply", today, 3250 * kMs, 1 * kMs, 30 * kMs, true},
+      {"sent the moment it arrived", today, 15 * kMs, 0, 30 * kMs, true},
+      {"server years ahead, times in order", today, 5 * kYear, 2 * kMs, 30 * kMs, true},
+      {"server behind", today, -125 * kMs, 1 * kMs, 40 * kMs, true},
+      {"held as long as the whole trip", today, 15 * kMs, 30 * kMs, 30 * kMs, true},
+      {"held a millisecond longer: rounding", today, 15 * kMs, 31 * kMs, 30 * kMs, true},
+      {"held a millisecond and a nanosecond longer", today, 15 * kMs, 31 * kMs + 1, 30 * kMs,
+       false},
+      {"held a second longer", today, 15 * kMs, 1030 * kMs, 30 * kMs, false},
+      {"sent ten years after it arrived", today, 15 * kMs, 10 * 365 * 86400 * kSecond, 30 * kMs,
+       false},
+      {"sent a nanosecond before it arrived", today, 15 * kMs, -1, 30 * kMs, false},
+      {"sent a second before it arrived", today, 15 * kMs, -1000 * kMs, 1200 * kMs, false},
+      {"our clock went back during the exchange", today, 15 * kMs, 0, -5 * kMs, false},
+      {"across the era boundary", boundary - (std::uint64_t{1} << 31), 600 * kMs, 1 * kMs, 30 * kMs,
+       true},
+      {"across the era boundary, held too long", boundary - (std::uint64_t{1} << 31), 600 * kMs,
+       40 * kMs, 30 * kMs, false},
+  };
+  for (const auto& c : cases) {
+    const NtpTime t2 = c.ahead >= 0 ? Later(c.t1, c.ahead) : c.t1 - (Later(0, -c.ahead));
+    const NtpTime t3 = c.held >= 0 ? Later(t2, c.held) : t2 - Later(0, -c.held);
+    const NtpTime t4 = c.our_trip >= 0 ? Later(c.t1, c.our_trip) : c.t1 - Later(0, -c.our_trip);
+    EXPECT_EQ(IsPossibleExchange(c.t1, t2, t3, t4), c.possible) << c.what;
+  }
+}
+
+TEST(IsPossibleExchangeTest, RejectsTheReplyThatWouldMoveTheClockYears) {
+  // T3 ten years after T2 on a 30 ms round trip: taken, half the gap would go
+  // into the offset.
+  const NtpTime t1 = NtpTimeFromUnixNanos(At(2026, 12, 14, 1, 2, 3, 456));
+  const NtpTime t2 = Later(t1, 15 * kMs);
+  const NtpTime t3 = Later(t2, 3652 * 86400 * kSecond);
+  const NtpTime t4 = Later(t1, 30 * kMs);
+  EXPECT_GT(MeasureNtpSample(t1, t2, t3, t4).offset_ns, 4 * 365 * 86400 * kSecond);
+  EXPECT_FALSE(IsPossibleExchange(t1, t2, t3, t4));
+}
+
 TEST(NanosBetweenTest, SignedAcrossTheEraBoundary) {
   EXPECT_EQ(NanosBetween(Ntp(0, 0), Ntp(0xFFFFFFFF, 0)), kSecond);
   EXPECT_EQ(NanosBetween(Ntp(0xFFFFFFFF, 0), Ntp(0, 0)), -kSecond);
@@ -210,6 +272,48 @@ TEST(ClockSettingAtTest, OurClockPlusTheOffsetToTheNearestMillisecond) {
   for (const auto& c : cases) {
     EXPECT_EQ(ClockSettingAt(c.now, c.offset), c.expected)
         << c.what << ": " << FormatTimeWithMillis(ClockSettingAt(c.now, c.offset));
+  }
+}
+
+TEST(ClockSettingRefusalTest, SetsOnlyFromAPromptAnswerThatASecondServerConfirms) {
+  const auto too_slow = [](const char* ms) {
+    return std::string(kSyncTooSlowHead) + ms + kSyncTooSlowTail;
+  };
+  const auto disagree = [](const char* seconds) {
+    return std::string(kSyncDisagreeHead) + seconds + kSyncDisagreeTail;
+  };
+  const struct {
+    const char* what;
+    std::optional<NtpSample> answer;
+    std::optional<NtpSample> confirmation;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"no answer", std::nullopt, std::nullopt, kSyncNoAnswerText},
+      {"no answer, whatever else", std::nullopt, NtpSample{0, 10 * kMs}, kSyncNoAnswerText},
+      {"one server only", NtpSample{3250 * kMs, 38 * kMs}, std::nullopt, kSyncUnconfirmedText},
+      {"agree exactly", NtpSample{3250 * kMs, 38 * kMs}, NtpSample{3250 * kMs, 20 * kMs},
+       std::nullopt},
+      {"agree within 0.5 s", NtpSample{3250 * kMs, 38 * kMs}, NtpSample{2750 * kMs, 20 * kMs},
+       std::nullopt},
+      {"agree within 0.5 s the other way", NtpSample{-100 * kMs, 38 * kMs},
+       NtpSample{400 * kMs, 20 * kMs}, std::nullopt},
+      {"a nanosecond over 0.5 s", NtpSample{3250 * kMs, 38 * kMs},
+       NtpSample{2750 * kMs - 1, 20 * kMs}, disagree("0.500")},
+      {"0.75 s apart", NtpSample{0, 38 * kMs}, NtpSample{750 * kMs, 20 * kMs}, disagree("0.750")},
+      {"five years apart", NtpSample{5 * 31536000 * kSecond + 12 * kMs, 30 * kMs},
+       NtpSample{12 * kMs, 25 * kMs}, disagree("157680000.000")},
+      {"first answer's round trip at a second", NtpSample{0, 1000 * kMs}, NtpSample{0, 20 * kMs},
+       std::nullopt},
+      {"first answer's round trip over a second", NtpSample{0, 1000 * kMs + 1},
+       NtpSample{0, 20 * kMs}, too_slow("1000")},
+      {"slow and alone: too slow", NtpSample{0, 1200 * kMs}, std::nullopt, too_slow("1200")},
+      {"confirmation's round trip over a second", NtpSample{0, 20 * kMs}, NtpSample{0, 1500 * kMs},
+       too_slow("1500")},
+      {"slow confirmation far off: too slow first", NtpSample{0, 20 * kMs},
+       NtpSample{9 * kSecond, 1500 * kMs}, too_slow("1500")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClockSettingRefusal(c.answer, c.confirmation), c.refusal) << c.what;
   }
 }
 

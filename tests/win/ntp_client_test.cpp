@@ -7,8 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,8 +49,8 @@ constexpr const char* kFailureShown = "1970-1-1 0:0:0:0";
   if (std::abs(measured_ms - static_cast<double>(ahead_ms)) <= delay_ms / 2 + 0.01) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "offset " << measured_ms << " ms, round trip "
-                                       << delay_ms << " ms, expected " << ahead_ms;
+  return ::testing::AssertionFailure() << "offset " << measured_ms << " ms, round trip " << delay_ms
+                                       << " ms, expected " << ahead_ms;
 }
 
 // Under Wine on a busy machine a loopback datagram may wait many milliseconds
@@ -105,6 +105,26 @@ FakeReply FromOtherPort() {
 FakeReply After(std::uint32_t delay_ms, FakeReply reply = {}) {
   reply.delay_ms = delay_ms;
   reply.outward_ms = delay_ms / 2;
+  return reply;
+}
+
+// A server whose answer says it was sent `seconds` after the request arrived
+// (the receive time stays right).
+FakeReply SentLater(std::uint32_t seconds) {
+  return Tampered([seconds](NtpPacket& p) {
+    std::uint32_t sent = (std::uint32_t{p[40]} << 24) | (std::uint32_t{p[41]} << 16) |
+                         (std::uint32_t{p[42]} << 8) | std::uint32_t{p[43]};
+    sent += seconds;
+    for (int i = 0; i < 4; ++i) p[40 + i] = static_cast<std::uint8_t>(sent >> (24 - 8 * i));
+  });
+}
+
+constexpr std::uint32_t kFiveYears = 5 * 365 * 86400;
+
+// An answer stamped as held `held_ms` at the server, sent at once.
+FakeReply Held(std::int32_t held_ms) {
+  FakeReply reply;
+  reply.held_ms = held_ms;
   return reply;
 }
 
@@ -294,7 +314,8 @@ TEST(QueryBeijingTimeTest, ServerTimeBeforeTheBuildOrFiftyYearsOnIsNotBelieved) 
       {"1968", MakeTimeRecord(1968, 6, 1, 0, 0, 0)},
       {"2104", MakeTimeRecord(2104, 1, 1, 0, 0, 0)},
       {"the unix epoch", MakeTimeRecord(1970, 1, 1, 0, 0, 0)},
-      {"a year before the build", UtcRecordOf(ProgramBuildTime() - 365LL * 86400 * kNanosPerSecond)},
+      {"a year before the build",
+       UtcRecordOf(ProgramBuildTime() - 365LL * 86400 * kNanosPerSecond)},
   };
   for (const auto& c : cases) {
     FakeNtpServers fake({AnsweringAt(c.utc), Answering(kSecondAhead)});
@@ -387,6 +408,13 @@ const BadReplyCase kBadReplies[] = {
     {"ZeroTransmitTime", Tampered([](NtpPacket& p) { std::fill_n(p.begin() + 40, 8, 0); })},
     {"KissInit", Tampered([](NtpPacket& p) { SetKiss(p, "INIT"); })},
     {"SentFromAnotherPort", FromOtherPort()},
+    // The server cannot answer before it was asked, nor hold the answer longer
+    // than the whole exchange took.
+    {"TransmitFiveYearsAfterReceive", SentLater(kFiveYears)},
+    {"TransmitASecondAfterReceive", SentLater(1)},
+    {"TransmitBeforeReceive", Held(-1)},
+    {"TransmitLongBeforeReceive", Held(-700)},
+    {"HeldLongerThanTheRoundTrip", Held(150)},
 };
 
 class BadReplyTest : public testing::TestWithParam<BadReplyCase> {};
@@ -426,7 +454,7 @@ TEST(QueryBeijingTimeTest, LateAnswerOfAnEarlierServerIsNotTaken) {
 
 TEST(QueryBeijingTimeTest, StrayDatagramsDoNotEndTheWaitForTheRealAnswer) {
   FakeNtpServers fake({Replying(kFirstAhead, {Tampered([](NtpPacket& p) { p[30] ^= 0x80; }),
-                                             FromOtherPort(), Cut(10), After(300)}),
+                                              FromOtherPort(), Cut(10), After(300)}),
                        Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const auto start = std::chrono::steady_clock::now();
@@ -440,8 +468,8 @@ TEST(QueryBeijingTimeTest, StrayDatagramsDoNotEndTheWaitForTheRealAnswer) {
 }
 
 TEST(QueryBeijingTimeTest, UnusableAnswerToOurRequestMovesOnWithoutWaitingOutTheSecond) {
-  FakeNtpServers fake(
-      {Replying(kFirstAhead, {Tampered([](NtpPacket& p) { p[1] = 16; })}), Answering(kSecondAhead)});
+  FakeNtpServers fake({Replying(kFirstAhead, {Tampered([](NtpPacket& p) { p[1] = 16; })}),
+                       Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const auto start = std::chrono::steady_clock::now();
   const NtpResult result = Query(fake);
@@ -480,6 +508,70 @@ TEST(QueryBeijingTimeTest, KissForSomeoneElsesRequestIsNotObeyed) {
   const NtpResult result = Query(fake, out_of_use);
   EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   EXPECT_TRUE(out_of_use.empty());
+}
+
+NtpResult Confirmed(std::span<const NtpServer> servers) {
+  std::set<NtpServer> out_of_use;
+  const std::atomic<bool> confirm{true};
+  return QueryBeijingTime(servers, out_of_use, nullptr, &confirm);
+}
+
+// The offset of the confirming answer, in the terms of OffsetIs.
+NtpResult ConfirmationOf(const NtpResult& result) {
+  NtpResult confirmation;
+  confirmation.answered = result.confirmation.has_value();
+  confirmation.sample = result.confirmation.value_or(NtpSample{});
+  return confirmation;
+}
+
+TEST(QueryBeijingTimeTest, AskedToConfirmGoesOnToTheNextServerForASecondAnswer) {
+  FakeNtpServers fake({Silent(), Answering(kSecondAhead), Silent(), Answering(kThirdAhead),
+                       Answering(kFirstAhead)});
+  ASSERT_TRUE(fake.Ready());
+  const NtpResult result = Confirmed(fake.Servers());
+  EXPECT_TRUE(result.confirming);
+  // The first answer is the one shown and set from.
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
+  EXPECT_TRUE(OffsetIs(ConfirmationOf(result), kThirdAhead));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1, 1, 0}));
+
+  // Without being asked, the first answer ends the query.
+  FakeNtpServers plain({Answering(kSecondAhead), Answering(kThirdAhead)});
+  ASSERT_TRUE(plain.Ready());
+  const NtpResult single = Query(plain);
+  EXPECT_TRUE(OffsetIs(single, kSecondAhead));
+  EXPECT_FALSE(single.confirming);
+  EXPECT_FALSE(single.confirmation.has_value());
+  EXPECT_EQ(plain.RequestCounts(), (std::vector<int>{1, 0}));
+}
+
+TEST(QueryBeijingTimeTest, ConfirmationComesFromAnotherAddressOnly) {
+  FakeNtpServers fake({Answering(kSecondAhead), Answering(kThirdAhead)});
+  ASSERT_TRUE(fake.Ready());
+  // The first server's address again, under the same name or another one:
+  // it is not asked a second time.
+  const std::vector<NtpServer> servers{
+      fake.Server(0), fake.Server(0), {"localhost", fake.Server(0).port}, fake.Server(1)};
+  const NtpResult result = Confirmed(servers);
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
+  EXPECT_TRUE(OffsetIs(ConfirmationOf(result), kThirdAhead));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
+
+  const NtpResult alone = Confirmed(std::vector<NtpServer>(3, fake.Server(0)));
+  EXPECT_TRUE(OffsetIs(alone, kSecondAhead));
+  EXPECT_TRUE(alone.confirming);
+  EXPECT_FALSE(alone.confirmation.has_value());
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{2, 1}));
+}
+
+TEST(QueryBeijingTimeTest, ConfirmationPassesTheSameChecks) {
+  FakeNtpServers fake({Answering(kSecondAhead), Replying(kFirstAhead, {SentLater(kFiveYears)}),
+                       Replying(kFirstAhead, {Held(-1)}), Answering(kThirdAhead)});
+  ASSERT_TRUE(fake.Ready());
+  const NtpResult result = Confirmed(fake.Servers());
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
+  EXPECT_TRUE(OffsetIs(ConfirmationOf(result), kThirdAhead));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1, 1}));
 }
 
 TEST(QueryBeijingTimeTest, StopEndsTheQueryWithoutAnAnswer) {
@@ -597,6 +689,8 @@ TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
   std::optional<NtpResult> result = service.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->set_clock);
+  // The click came before the first answer: the query looked for a second.
+  EXPECT_TRUE(result->confirming);
   EXPECT_TRUE(OffsetIs(*result, kSecondAhead));
 
   // Once it has ended, the next query starts.
@@ -607,6 +701,23 @@ TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
   result = service.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result->set_clock);
+  EXPECT_FALSE(result->confirming);
+}
+
+TEST(NtpServiceTest, QueryForTheClockSeeksASecondAnswer) {
+  FakeNtpServers fake({Answering(kSecondAhead), Answering(kThirdAhead), Answering(kFirstAhead)});
+  ASSERT_TRUE(fake.Ready());
+  ResultWindow window;
+  NtpService service(fake.Servers());
+  ASSERT_TRUE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage, true));
+  window.Pump(1, 5000);
+  ASSERT_EQ(window.Received(), 1);
+  const std::optional<NtpResult> result = service.TakeResult();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->set_clock);
+  EXPECT_TRUE(OffsetIs(*result, kSecondAhead));
+  EXPECT_TRUE(OffsetIs(ConfirmationOf(*result), kThirdAhead));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 0}));
 }
 
 TEST(NtpServiceTest, DestroyingDuringAQueryStopsItQuietly) {
@@ -794,7 +905,8 @@ TEST_F(TimePageClockTest, SyncSetsTheClockToTrueUtcToTheMillisecond) {
                {"1.5 s ahead, 20 ms away", -1500, 20},
                {"8 hours behind", 8 * 3600 * 1000, 10}};
   for (const auto& c : cases) {
-    FakeNtpServers fake({Answering(c.ahead_ms, c.delay_ms)});
+    // Two servers that agree.
+    FakeNtpServers fake({Answering(c.ahead_ms, c.delay_ms), Answering(c.ahead_ms, c.delay_ms)});
     ASSERT_TRUE(fake.Ready());
     // A click each time, each its own query; the one with the shortest round
     // trip counts.
@@ -836,37 +948,155 @@ TEST_F(TimePageClockTest, SyncWithoutAnswerSetsNothingAndTellsTheOperator) {
   EXPECT_EQ(clock->Tick(true).sample, std::string("无应答"));
 }
 
-TEST_F(TimePageClockTest, SyncRefusesARoundTripOverASecond) {
-  // A reply cannot take longer than the second waited for it, but a server
-  // that stamps its answer before the request's arrival claims a long trip.
+// The clock is set from the first of two agreeing answers: within half its
+// round trip of that server's clock.
+::testing::AssertionResult SetFrom(const std::vector<TimeRecord>& set,
+                                   const std::vector<UnixNanos>& called_at, int trip,
+                                   std::int64_t ahead_ms) {
+  if (set.size() != 1) return ::testing::AssertionFailure() << set.size() << " settings";
+  const UnixNanos truth = called_at[0] + ahead_ms * kNanosPerMilli;
+  const double error = Ms(*UnixNanosOf(set[0]) - truth);
+  if (std::abs(error) <= 5.0 + trip / 2.0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "set " << error << " ms from the server's clock, round trip " << trip << " ms";
+}
+
+TEST_F(TimePageClockTest, SyncNeedsASecondServerThatAgreesWithinHalfASecond) {
+  constexpr std::int64_t kYears = std::int64_t{kFiveYears} * 1000;
   const struct {
-    std::int32_t held_ms;
+    const char* what;
+    std::int64_t second_ahead_ms;  // the first server is kThirdAhead ahead
     bool set;
-  } cases[] = {{-700, false}, {-250, true}};
+    double gap_s;  // what the operator is told, when they disagree
+  } cases[] = {
+      {"the same offset", kThirdAhead, true, 0},
+      {"0.3 s apart", kThirdAhead - 300, true, 0},
+      {"0.3 s apart the other way", kThirdAhead + 300, true, 0},
+      {"0.7 s apart", kThirdAhead + 700, false, 0.7},
+      {"2 s apart the other way", kThirdAhead - 2000, false, 2},
+      {"five years apart", kThirdAhead + kYears, false, kFiveYears},
+  };
   for (const auto& c : cases) {
+    settings_.clear();
+    told_.clear();
+    FakeNtpServers fake({Answering(kThirdAhead), Answering(c.second_ahead_ms)});
+    ASSERT_TRUE(fake.Ready());
+    const std::unique_ptr<TimePageClock> clock = Clock(fake);
+    Sync(*clock);
+    EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1})) << c.what;
+    const std::string sample = *clock->Tick(true).sample;
+    if (c.set) {
+      EXPECT_TRUE(told_.empty()) << c.what;
+      std::vector<TimeRecord> set;
+      std::vector<UnixNanos> called_at;
+      for (const Setting& setting : settings_) {
+        set.push_back(setting.utc);
+        called_at.push_back(setting.called_at);
+      }
+      EXPECT_TRUE(SetFrom(set, called_at, RoundTripMsOfText(sample), kThirdAhead)) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(settings_.empty()) << c.what;
+    ASSERT_EQ(told_.size(), 1u) << c.what;
+    const std::string head = kSyncDisagreeHead;
+    ASSERT_EQ(told_[0].rfind(head, 0), 0u) << told_[0];
+    EXPECT_NE(told_[0].find(kSyncDisagreeTail), std::string::npos) << told_[0];
+    EXPECT_NEAR(std::stod(told_[0].substr(head.size())), c.gap_s, 0.05) << told_[0];
+    // The page still shows the first server's measurement.
+    EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
+                RoundTripMsOfText(sample) / 2.0 + 1.5)
+        << sample;
+  }
+}
+
+TEST_F(TimePageClockTest, SyncWithOneServerAnsweringSetsNothingAndTellsTheOperator) {
+  // The other server is silent, or the first one's address under another name.
+  FakeNtpServers fake({Answering(kThirdAhead), Silent()});
+  ASSERT_TRUE(fake.Ready());
+  const std::vector<std::vector<NtpServer>> lists{fake.Servers(), {fake.Server(0), fake.Server(0)}};
+  for (const std::vector<NtpServer>& servers : lists) {
+    settings_.clear();
+    told_.clear();
+    TimePageClock clock(window_.Hwnd(), ResultWindow::kMessage, servers, Recorder(), Listener());
+    Sync(clock);
+    EXPECT_TRUE(settings_.empty());
+    EXPECT_EQ(told_, std::vector<std::string>{kSyncUnconfirmedText});
+    const std::string sample = *clock.Tick(true).sample;
+    EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
+                RoundTripMsOfText(sample) / 2.0 + 1.5)
+        << sample;
+  }
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{2, 1}));
+}
+
+TEST_F(TimePageClockTest, ReplySentFiveYearsAfterItsRequestArrivedIsNeitherShownNorSetFrom) {
+  const FakeServerScript faulty = Replying(kFirstAhead, {SentLater(kFiveYears)});
+  {
+    // Alone: no answer.
+    FakeNtpServers fake({faulty});
+    ASSERT_TRUE(fake.Ready());
+    const std::unique_ptr<TimePageClock> clock = Clock(fake);
+    clock->Tick(true);
+    window_.Pump(window_.Received() + 1, 5000);
+    clock->OnResult();
+    const TimePageClock::Texts texts = clock->Tick(true);
+    EXPECT_EQ(texts.beijing, std::string(kFailureShown));
+    EXPECT_EQ(texts.sample, std::string("无应答"));
+    Sync(*clock);
+    EXPECT_TRUE(settings_.empty());
+    EXPECT_EQ(told_, std::vector<std::string>{kSyncNoAnswerText});
+    EXPECT_EQ(fake.RequestCounts(), std::vector<int>{2});
+  }
+  {
+    // Among honest servers: the page shows the next one, and the clock is
+    // set from the next two.
+    told_.clear();
+    FakeNtpServers fake({faulty, Answering(kSecondAhead), Answering(kSecondAhead + 100)});
+    ASSERT_TRUE(fake.Ready());
+    const std::unique_ptr<TimePageClock> clock = Clock(fake);
+    clock->Tick(true);
+    window_.Pump(window_.Received() + 1, 5000);
+    clock->OnResult();
+    const std::string sample = *clock->Tick(true).sample;
+    const int trip = RoundTripMsOfText(sample);
+    EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kSecondAhead), trip / 2.0 + 1.5)
+        << sample;
+    EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 0}));
+    Sync(*clock);
+    EXPECT_TRUE(told_.empty());
+    ASSERT_EQ(settings_.size(), 1u);
+    const int sync_trip = RoundTripMsOfText(*clock->Tick(true).sample);
+    EXPECT_TRUE(SetFrom({settings_[0].utc}, {settings_[0].called_at}, sync_trip, kSecondAhead));
+    EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{2, 2, 1}));
+  }
+}
+
+TEST_F(TimePageClockTest, SyncTakesNoAnswerStampedBeforeItsRequestArrived) {
+  // Such a server would claim a long round trip: it counts as no answer, and
+  // the clock is set from the two servers after it.
+  for (const std::int32_t held_ms : {-700, -250}) {
     settings_.clear();
     told_.clear();
     FakeReply reply;
     reply.outward_ms = 300;
-    reply.held_ms = c.held_ms;
+    reply.held_ms = held_ms;
     reply.delay_ms = 600;
-    FakeNtpServers fake({Replying(kFirstAhead, {reply})});
+    FakeNtpServers fake(
+        {Replying(kFirstAhead, {reply}), Answering(kSecondAhead), Answering(kSecondAhead)});
     ASSERT_TRUE(fake.Ready());
     const std::unique_ptr<TimePageClock> clock = Clock(fake);
     Sync(*clock);
-    EXPECT_EQ(settings_.size(), c.set ? 1u : 0u) << c.held_ms;
-    if (c.set) {
-      EXPECT_TRUE(told_.empty());
-    } else {
-      ASSERT_EQ(told_.size(), 1u);
-      EXPECT_EQ(told_[0].rfind(kSyncTooSlowHead, 0), 0u) << told_[0];
-      EXPECT_NE(told_[0].find(kSyncTooSlowTail), std::string::npos) << told_[0];
-    }
+    EXPECT_TRUE(told_.empty()) << held_ms;
+    ASSERT_EQ(settings_.size(), 1u) << held_ms;
+    const int trip = RoundTripMsOfText(*clock->Tick(true).sample);
+    EXPECT_TRUE(SetFrom({settings_[0].utc}, {settings_[0].called_at}, trip, kSecondAhead))
+        << held_ms;
+    EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1})) << held_ms;
   }
 }
 
 TEST_F(TimePageClockTest, SyncTellsWhenTheSystemRefusesTheSetting) {
-  FakeNtpServers fake({Answering(kThirdAhead)});
+  FakeNtpServers fake({Answering(kThirdAhead), Answering(kThirdAhead)});
   ASSERT_TRUE(fake.Ready());
   const std::unique_ptr<TimePageClock> clock = Clock(fake, false);
   Sync(*clock);
@@ -880,7 +1110,7 @@ TEST_F(TimePageClockTest, SyncTellsWhenTheSystemRefusesTheSetting) {
 }
 
 TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
-  FakeNtpServers fake({Silent(), Answering(kSecondAhead)});
+  FakeNtpServers fake({Silent(), Answering(kSecondAhead), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const std::unique_ptr<TimePageClock> clock = Clock(fake);
   clock->Tick(true);
@@ -893,7 +1123,8 @@ TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
   const UnixNanos truth = settings_[0].called_at + kSecondAhead * kNanosPerMilli;
   EXPECT_NEAR(Ms(*UnixNanosOf(settings_[0].utc) - truth), 0.0, 5.0 + trip / 2.0)
       << "round trip " << trip << " ms";
-  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
+  // The query under way went on for the second answer.
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1}));
 }
 
 }  // namespace
