@@ -221,7 +221,7 @@ void SettingsWindow::ComposeStartTime() {
 }
 
 void SettingsWindow::StepTimeField(SettingsControl field, int step) {
-  SetText(field, SteppedFieldText(Text(field), step));
+  SetText(field, SteppedFieldText(NormaliseNumberText(Text(field)), step));
 }
 
 int SettingsWindow::SelectedMonitorNumber() const {
