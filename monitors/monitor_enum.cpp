@@ -1,5 +1,7 @@
 #include "monitors/monitor_enum.h"
 
+#include <utility>
+
 namespace vantrel {
 
 namespace {
@@ -25,7 +27,16 @@ class LocalRecord {
   T* record_;
 };
 
+std::optional<std::vector<MonitorMode>>& TestMonitors() {
+  static std::optional<std::vector<MonitorMode>> monitors;
+  return monitors;
+}
+
 }  // namespace
+
+void SetMonitorsForTesting(std::optional<std::vector<MonitorMode>> monitors) {
+  TestMonitors() = std::move(monitors);
+}
 
 std::vector<HMONITOR>& MonitorHandles() {
   static std::vector<HMONITOR> handles;
@@ -34,6 +45,10 @@ std::vector<HMONITOR>& MonitorHandles() {
 
 int CountMonitors() {
   MonitorHandles().clear();
+  if (const auto& test = TestMonitors()) {
+    MonitorHandles().resize(test->size(), nullptr);
+    return static_cast<int>(test->size());
+  }
   EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, 0);
   return static_cast<int>(MonitorHandles().size());
 }
@@ -41,6 +56,10 @@ int CountMonitors() {
 MonitorMode QueryMonitorMode(int deviceOrdinal) {
   MonitorMode mode;
   if (deviceOrdinal < 0) return mode;
+  if (const auto& test = TestMonitors()) {
+    const auto ordinal = static_cast<size_t>(deviceOrdinal);
+    return ordinal < test->size() ? (*test)[ordinal] : mode;
+  }
   LocalRecord<DISPLAY_DEVICEW> device;
   if (!device.get()) return mode;
   device.get()->cb = sizeof(DISPLAY_DEVICEW);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -26,5 +27,10 @@ int CountMonitors();
 // The current mode of display device `deviceOrdinal` (callers pass the
 // monitor number minus 1).
 MonitorMode QueryMonitorMode(int deviceOrdinal);
+
+// For tests, which cannot plug a monitor into the virtual display: while a set
+// is installed, CountMonitors reports its size and QueryMonitorMode its modes
+// as display devices 0, 1, ...; std::nullopt goes back to the desktop's own.
+void SetMonitorsForTesting(std::optional<std::vector<MonitorMode>> monitors);
 
 }  // namespace vantrel

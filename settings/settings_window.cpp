@@ -10,7 +10,9 @@
 #include "monitors/monitor_enum.h"
 #include "monitors/monitor_window.h"
 #include "monitors/placement.h"
+#include "settings/monitor_choice.h"
 #include "settings/start_time.h"
+#include "settings/typed_fields.h"
 #include "ui/owned.h"
 
 namespace vantrel {
@@ -24,6 +26,8 @@ constexpr UINT kNtpResultMessage = WM_APP + 1;
 // How a setting shows in the window.
 enum class Shown {
   Text,     // an edit box, verbatim
+  Whole,    // an edit box holding a whole number: shown as stored, saved as the
+            // clock reads it (full-width digits as digits, no spaces around)
   Number,   // an edit box, as its leading integer
   Flag,     // a check box
   Slider,   // a slider's position
@@ -40,19 +44,37 @@ struct SettingControl {
 // Each setting's place in the window.
 constexpr SettingControl kSettingControls[] = {
     {&Settings::StartTime, ComposedStart, Shown::Start},
-    {&Settings::ProgrammeMinutes, ProgrammeMinutes, Shown::Text},
+    {&Settings::ProgrammeMinutes, ProgrammeMinutes, Shown::Whole},
     {&Settings::MonitorNumber, Monitor, Shown::Monitor},
     {&Settings::OffsetLeft, OffsetLeft, Shown::Number},
     {&Settings::OffsetTop, OffsetTop, Shown::Number},
     {&Settings::AutoReset, AutoReset, Shown::Flag},
-    {&Settings::ResetWaitSeconds, ResetWait, Shown::Text},
+    {&Settings::ResetWaitSeconds, ResetWait, Shown::Whole},
     {&Settings::TextMargin, TextMargin, Shown::Slider},
     {&Settings::DigitMargin, DigitMargin, Shown::Slider},
     {&Settings::FontSize, FontSize, Shown::Slider},
 };
 static_assert(std::size(kSettingControls) == std::size(kSettingKeys));
 
-std::string MonitorName(std::string_view number) { return "显示器" + std::string(number); }
+// The message box that refuses a save.
+constexpr char kRefusedTitle[] = "无法保存";
+
+// Where the field of a refused value is.
+SettingsControl ControlOf(ScheduleField field) {
+  switch (field) {
+    case ScheduleField::StartHour:
+      return StartHour;
+    case ScheduleField::StartMinute:
+      return StartMinute;
+    case ScheduleField::StartSecond:
+      return StartSecond;
+    case ScheduleField::ProgrammeMinutes:
+      return ProgrammeMinutes;
+    case ScheduleField::ResetWait:
+      return ResetWait;
+  }
+  return StartHour;
+}
 
 }  // namespace
 
@@ -73,24 +95,32 @@ void SettingsWindow::OnCreated() {
   PopulateSettingsWindow();
 }
 
-void SettingsWindow::FillMonitorList() {
+void SettingsWindow::FillMonitorList(int chosen) {
+  std::vector<MonitorSize> sizes;
   const int count = CountMonitors();
-  std::string lines;
   for (int i = 1; i <= count; ++i) {
     const MonitorMode mode = QueryMonitorMode(i - 1);
-    const std::string name = MonitorName(std::to_string(i));
-    lines += name + ":" + std::to_string(mode.width) + "*" + std::to_string(mode.height) + "\r\n";
-    AddItem(Monitor, name, i);
+    sizes.push_back({mode.width, mode.height});
   }
-  SetText(MonitorList, lines);
+  const MonitorChoice choice = ListMonitors(sizes, chosen);
+  SendMessageW(ControlHwnd(Monitor), CB_RESETCONTENT, 0, 0);
+  for (const MonitorItem& item : choice.items) AddItem(Monitor, item.text, item.number);
+  if (choice.selected >= 0) SelectItem(Monitor, choice.selected);
+  if (Text(MonitorList) != choice.lines) SetText(MonitorList, choice.lines);
+}
+
+int SettingsWindow::ChosenMonitor() const {
+  // The list's choice, unsaved or not, is what the window holds; with none,
+  // the stored number.
+  return SelectedItem(Monitor) >= 0 ? SelectedMonitorNumber() : TextToInt(settings_.MonitorNumber);
 }
 
 void SettingsWindow::PopulateSettingsWindow() {
-  FillMonitorList();
   for (const SettingControl& field : kSettingControls) {
     const std::string& value = settings_.*field.member;
     switch (field.shown) {
       case Shown::Text:
+      case Shown::Whole:
         SetText(field.control, value);
         break;
       case Shown::Number:
@@ -103,12 +133,9 @@ void SettingsWindow::PopulateSettingsWindow() {
         SetSliderPosition(field.control, TextToInt(value));
         break;
       case Shown::Monitor:
-        for (int item = 0; item < ItemCount(field.control); ++item) {
-          if (ItemText(field.control, item) == MonitorName(value)) {
-            SelectItem(field.control, item);
-            break;
-          }
-        }
+        // By its value: 01 is monitor 1; a monitor not connected now keeps
+        // its number, shown as such.
+        FillMonitorList(TextToInt(value));
         break;
       case Shown::Start:
         ShowStart(value);
@@ -125,6 +152,9 @@ Settings SettingsWindow::SettingsShown() const {
       case Shown::Text:
       case Shown::Number:
         value = Text(field.control);
+        break;
+      case Shown::Whole:
+        value = NormaliseNumberText(Text(field.control));
         break;
       case Shown::Flag:
         value = FlagText(Checked(field.control));
@@ -166,23 +196,32 @@ void SettingsWindow::OnStartChanged(const std::string& startTime) {
   SetDate(StartDate, Year(day), Month(day), Day(day));
 }
 
+TimeFields SettingsWindow::TimeFieldsRead() const {
+  // Full-width digits from an input method and spaces around them read as the
+  // digits; the fields themselves keep what was typed, so that typing on
+  // after them is not disturbed.
+  return {NormaliseNumberText(Text(StartHour)), NormaliseNumberText(Text(StartMinute)),
+          NormaliseNumberText(Text(StartSecond))};
+}
+
 void SettingsWindow::ComposeStartTime() {
-  const TimeFields typed{Text(StartHour), Text(StartMinute), Text(StartSecond)};
-  TimeFields wrapped = typed;
+  const TimeFields read = TimeFieldsRead();
+  TimeFields wrapped = read;
   if (WrapTimeFields(wrapped)) {
     // Each replacement is a text change of its own and composes again.
-    if (wrapped.second != typed.second) SetText(StartSecond, wrapped.second);
-    if (wrapped.minute != Text(StartMinute)) SetText(StartMinute, wrapped.minute);
-    if (wrapped.hour != Text(StartHour)) SetText(StartHour, wrapped.hour);
+    if (wrapped.second != read.second) SetText(StartSecond, wrapped.second);
+    if (wrapped.minute != NormaliseNumberText(Text(StartMinute))) {
+      SetText(StartMinute, wrapped.minute);
+    }
+    if (wrapped.hour != NormaliseNumberText(Text(StartHour))) SetText(StartHour, wrapped.hour);
   }
   int year = 0, month = 0, day = 0;
   GetDate(StartDate, year, month, day);
-  const TimeFields now{Text(StartHour), Text(StartMinute), Text(StartSecond)};
-  SetComposedStart(ComposeStartText(year, month, day, now));
+  SetComposedStart(ComposeStartText(year, month, day, TimeFieldsRead()));
 }
 
 void SettingsWindow::StepTimeField(SettingsControl field, int step) {
-  SetText(field, SteppedFieldText(Text(field), step));
+  SetText(field, SteppedFieldText(NormaliseNumberText(Text(field)), step));
 }
 
 int SettingsWindow::SelectedMonitorNumber() const {
@@ -191,11 +230,36 @@ int SettingsWindow::SelectedMonitorNumber() const {
 }
 
 void SettingsWindow::ApplyDisplayTuning() {
-  clock_.LayOut(SelectedMonitorNumber(), TextToInt(Text(OffsetLeft)), TextToInt(Text(OffsetTop)),
+  const int monitor = SelectedMonitorNumber();
+  // A monitor that is not connected has no size: a layout for it would shrink
+  // the clock to nothing. The clock stays as it is until the monitor is back,
+  // when the display change lays it out there.
+  if (!MonitorConnected(monitor, CountMonitors())) return;
+  clock_.LayOut(monitor, TextToInt(Text(OffsetLeft)), TextToInt(Text(OffsetTop)),
                 SliderPosition(TextMargin), SliderPosition(DigitMargin), SliderPosition(FontSize));
 }
 
+bool SettingsWindow::RefuseUnusableFields() {
+  ScheduleTexts texts;
+  GetDate(StartDate, texts.year, texts.month, texts.day);
+  texts.start = {Text(StartHour), Text(StartMinute), Text(StartSecond)};
+  texts.programmeMinutes = Text(ProgrammeMinutes);
+  texts.resetWait = Text(ResetWait);
+  const std::optional<FieldProblem> problem = CheckScheduleFields(texts);
+  if (!problem) return false;
+  // The window stays open on the field, for it to be put right.
+  SelectPage(Pages, static_cast<int>(SettingsPage::Schedule));
+  ui::ShowMessage(Hwnd(), problem->message, kRefusedTitle, MB_OK | MB_ICONWARNING);
+  if (HWND field = ControlHwnd(ControlOf(problem->field))) {
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+  }
+  return true;
+}
+
 void SettingsWindow::SaveSettings() {
+  // A start, length or wait the clock could not use is not saved at all.
+  if (RefuseUnusableFields()) return;
   settings_ = SettingsShown();
   clock_.ResetEndCountdown();
   SetVisible(false);
@@ -213,8 +277,7 @@ void SettingsWindow::OnTimer(int timer) {
 void SettingsWindow::TimePageTick() {
   SetText(LocalTime, FormatDateTime(Now()));
   // The servers are asked only while the time page is on screen.
-  const bool pageShown =
-      IsVisible() && SelectedPage(Pages) == static_cast<int>(SettingsPage::Time);
+  const bool pageShown = IsVisible() && SelectedPage(Pages) == static_cast<int>(SettingsPage::Time);
   if (!networkTime_) return;
   // Until the first query ends the labels keep their creation text.
   const TimePageClock::Texts texts = networkTime_->Tick(pageShown);
@@ -276,11 +339,23 @@ void SettingsWindow::OnDestroyed() {
   networkTime_.reset();
 }
 
-bool SettingsWindow::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+bool SettingsWindow::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
   if (msg == kNtpResultMessage) {
     if (networkTime_) networkTime_->OnResult();
     result = 0;
     return true;
+  }
+  if (msg == WM_SHOWWINDOW && wp) {
+    // Monitors come and go while the window is hidden.
+    FillMonitorList(ChosenMonitor());
+    return false;
+  }
+  if (msg == WM_DISPLAYCHANGE) {
+    FillMonitorList(ChosenMonitor());
+    // The chosen monitor may just have come back, or changed its resolution:
+    // the clock follows without a restart.
+    ApplyDisplayTuning();
+    return false;
   }
   if (msg == WM_CLOSE) {
     // Alt+F4 on the settings window hides it, as "保存" does, without saving;

@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "ui/toolkit.h"
 #include "config/settings.h"
 #include "resources/settings_form.h"
+#include "settings/start_time.h"
 #include "timesync/ntp_client.h"
+#include "ui/toolkit.h"
 
 namespace vantrel {
 
@@ -44,7 +45,16 @@ class SettingsWindow : public ui::Form {
 
  private:
   void PopulateSettingsWindow();
-  void FillMonitorList();
+  // Lists the monitors connected now, with monitor `chosen` selected (shown
+  // as not connected when it is missing).
+  void FillMonitorList(int chosen);
+  // The monitor the window has chosen: the list's selection, else the stored one.
+  int ChosenMonitor() const;
+  // The three time fields as the clock reads them.
+  TimeFields TimeFieldsRead() const;
+  // Tells the operator about the first field "保存" cannot take and puts the
+  // cursor there; false when every field can be saved.
+  bool RefuseUnusableFields();
   void ShowStart(const std::string& startTime);
   void SetComposedStart(std::string composed);
   // The settings as the window holds them now.

@@ -10,11 +10,13 @@ fixture=${full_config/显示器=1/显示器=2}
 make_app_dir "${fixture/字体大小=300/字体大小=150}"
 start_app
 wait_shown 参数设置 || fail "no settings window"
-[ "$(control_extra 参数设置 Monitor selected)" = "-1" ] || fail "monitor 2 of 1 is selected"
-[ "$(control_extra 参数设置 Monitor items)" = "1" ] || fail "monitor list: $(control_line 参数设置 Monitor)"
+# Monitor 2 stays chosen, shown as not connected (missing_monitor_test has more).
+[ "$(control_extra 参数设置 Monitor selected)" = "1" ] || fail "monitor 2 of 1 not kept"
+[ "$(control_extra 参数设置 Monitor items)" = "2" ] || fail "monitor list: $(control_line 参数设置 Monitor)"
+[ "$(control_text 参数设置 Monitor)" = "显示器2（未连接）" ] || fail "monitor 2 shown as $(control_text 参数设置 Monitor)"
 [ "$(control_extra 参数设置 FontSize pos)" = "200" ] || fail "font size 150 shown as $(control_extra 参数设置 FontSize pos)"
 probe close Vantrel; probe answer 退出程序 ok; wait_app
-pass "monitor 2 of 1: no selection; font size 150 shows 200"
+pass "monitor 2 of 1: kept as not connected; font size 150 shows 200"
 
 # --- No config.ini at all.
 make_app_dir ""

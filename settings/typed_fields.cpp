@@ -1,0 +1,107 @@
+#include "settings/typed_fields.h"
+
+#include <vector>
+
+#include "clock/date_time.h"
+
+namespace vantrel {
+namespace {
+
+// GBK: a byte from 0x81 to 0xFE leads a two-byte character; anything else is
+// a character of its own.
+bool LeadsTwoBytes(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// `text` cut into its characters, each one or two bytes.
+std::vector<std::string_view> Characters(std::string_view text) {
+  std::vector<std::string_view> characters;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length =
+        LeadsTwoBytes(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    characters.push_back(text.substr(i, length));
+    i += length;
+  }
+  return characters;
+}
+
+bool IsSpace(std::string_view character) {
+  return character == " " || character == "\t" || character == "\xA1\xA1";
+}
+
+// The ASCII form of a full-width digit or sign; the character itself otherwise.
+std::string_view Plain(std::string_view character) {
+  static constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  if (character.size() != 2 || character[0] != '\xA3') return character;
+  const auto trail = static_cast<unsigned char>(character[1]);
+  if (trail >= 0xB0 && trail <= 0xB9) return kDigits[trail - 0xB0];
+  if (trail == 0xAB) return "+";
+  if (trail == 0xAD) return "-";
+  return character;
+}
+
+struct FieldRule {
+  ScheduleField field;
+  int highest;
+  const char* message;
+};
+
+constexpr FieldRule kRules[] = {
+    {ScheduleField::StartHour, 23, "开播时间的小时无法识别：请输入0到23之间的数字。"},
+    {ScheduleField::StartMinute, 59, "开播时间的分钟无法识别：请输入0到59之间的数字。"},
+    {ScheduleField::StartSecond, 59, "开播时间的秒无法识别：请输入0到59之间的数字。"},
+    {ScheduleField::ProgrammeMinutes, kMaxProgrammeMinutes,
+     "节目时长无法识别：请输入0到1440之间的整数分钟数。"},
+    {ScheduleField::ResetWait, kMaxResetWaitSeconds,
+     "自动重置等待时间无法识别：请输入0到86400之间的整数秒数。"},
+};
+static_assert(kMaxProgrammeMinutes == 1440 && kMaxResetWaitSeconds == 86400,
+              "the messages name the bounds");
+
+}  // namespace
+
+std::string NormaliseNumberText(std::string_view text) {
+  const std::vector<std::string_view> characters = Characters(text);
+  size_t first = 0;
+  size_t end = characters.size();
+  while (first < end && IsSpace(characters[first])) ++first;
+  while (end > first && IsSpace(characters[end - 1])) --end;
+  std::string plain;
+  for (size_t i = first; i < end; ++i) plain += Plain(characters[i]);
+  return plain;
+}
+
+std::optional<int> ReadWholeNumber(std::string_view text, int highest) {
+  const std::string plain = NormaliseNumberText(text);
+  if (plain.empty()) return std::nullopt;
+  long long value = 0;
+  for (const char c : plain) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > highest) return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+std::optional<FieldProblem> CheckScheduleFields(const ScheduleTexts& texts) {
+  const std::string* const typed[] = {&texts.start.hour, &texts.start.minute, &texts.start.second,
+                                      &texts.programmeMinutes, &texts.resetWait};
+  static_assert(std::size(typed) == std::size(kRules));
+  int values[std::size(kRules)] = {};
+  for (size_t i = 0; i < std::size(kRules); ++i) {
+    const std::optional<int> value = ReadWholeNumber(*typed[i], kRules[i].highest);
+    if (!value) return FieldProblem{kRules[i].field, kRules[i].message};
+    values[i] = *value;
+  }
+  // The start must read back as the date and time the fields show; the date
+  // picker's date is always one, but the text is what the clock goes by.
+  const TimeFields plain{NormaliseNumberText(texts.start.hour),
+                         NormaliseNumberText(texts.start.minute),
+                         NormaliseNumberText(texts.start.second)};
+  const DateTime start = ParseDateTime(ComposeStartText(texts.year, texts.month, texts.day, plain));
+  if (Year(start) != texts.year || Month(start) != texts.month || Day(start) != texts.day ||
+      Hour(start) != values[0] || Minute(start) != values[1] || Second(start) != values[2]) {
+    return FieldProblem{ScheduleField::StartHour, "开播时间无法识别：请检查日期和时、分、秒。"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantrel

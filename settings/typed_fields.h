@@ -1,0 +1,54 @@
+#pragma once
+// The numbers the operator types on the settings window's first page, read as
+// the clock will read them: what a Chinese input method gives (full-width
+// digits, the full-width space) is read as the plain digits it shows, and what
+// the clock could not use is refused at "保存" with a message naming the field.
+// Texts are GBK.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "settings/start_time.h"
+
+namespace vantrel {
+
+// The largest programme length "保存" takes, in minutes: one day. The start
+// repeats daily, so a longer programme would run into its next day's start.
+inline constexpr int kMaxProgrammeMinutes = 24 * 60;
+// The largest wait before the automatic move, in seconds: one day.
+inline constexpr int kMaxResetWaitSeconds = 24 * 60 * 60;
+
+// `text` with full-width digits (GBK A3B0..A3B9) and the full-width plus and
+// minus signs replaced by their ASCII forms, and without the spaces around it
+// (ASCII space and tab, the full-width space A1A1). Other characters, spaces
+// between digits included, stay as they are.
+std::string NormaliseNumberText(std::string_view text);
+
+// The value of `text` when, after normalisation, it is a whole number of
+// decimal digits (leading zeros allowed, no sign) from 0 to `highest`.
+std::optional<int> ReadWholeNumber(std::string_view text, int highest);
+
+// The fields on the first page "保存" checks, in the order they are checked.
+enum class ScheduleField { StartHour, StartMinute, StartSecond, ProgrammeMinutes, ResetWait };
+
+struct ScheduleTexts {
+  int year = 0, month = 0, day = 0;  // the date picker's date
+  TimeFields start;                  // the three time fields as typed
+  std::string programmeMinutes;
+  std::string resetWait;
+};
+
+struct FieldProblem {
+  ScheduleField field;
+  std::string message;  // for the operator, names the field and what it takes
+};
+
+// The first field "保存" must refuse, with its message; nothing when every field
+// reads as a value the clock can use: the time fields as whole numbers within
+// a day (0 to 23, 0 to 59, 0 to 59) whose start reads back as that time, the
+// programme length from 0 to kMaxProgrammeMinutes, the wait from 0 to
+// kMaxResetWaitSeconds.
+std::optional<FieldProblem> CheckScheduleFields(const ScheduleTexts& texts);
+
+}  // namespace vantrel
