@@ -49,11 +49,11 @@ constexpr FieldRule kRules[] = {
     {ScheduleField::StartMinute, 59, "开播时间的分钟无法识别：请输入0到59之间的数字。"},
     {ScheduleField::StartSecond, 59, "开播时间的秒无法识别：请输入0到59之间的数字。"},
     {ScheduleField::ProgrammeMinutes, kMaxProgrammeMinutes,
-     "节目时长无法识别：请输入0到1440之间的整数分钟数。"},
+     "节目时长无法识别：请输入0到10080之间的整数分钟数。"},
     {ScheduleField::ResetWait, kMaxResetWaitSeconds,
      "自动重置等待时间无法识别：请输入0到86400之间的整数秒数。"},
 };
-static_assert(kMaxProgrammeMinutes == 1440 && kMaxResetWaitSeconds == 86400,
+static_assert(kMaxProgrammeMinutes == 10080 && kMaxResetWaitSeconds == 86400,
               "the messages name the bounds");
 
 }  // namespace

@@ -13,9 +13,9 @@
 
 namespace vantrel {
 
-// The largest programme length "保存" takes, in minutes: one day. The start
-// repeats daily, so a longer programme would run into its next day's start.
-inline constexpr int kMaxProgrammeMinutes = 24 * 60;
+// The largest programme length "保存" takes, in minutes: one week, room for a
+// marathon broadcast; anything longer is a typing slip.
+inline constexpr int kMaxProgrammeMinutes = 7 * 24 * 60;
 // The largest wait before the automatic move, in seconds: one day.
 inline constexpr int kMaxResetWaitSeconds = 24 * 60 * 60;
 
