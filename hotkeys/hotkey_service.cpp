@@ -80,9 +80,14 @@ bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAc
   if (id == 0) return false;
   UnregisterGlobalHotkey(window, id);
   // MOD_NOREPEAT: no message for the keyboard's repeats, where the system
-  // honours it (Windows 7 and later); older systems ignore it.
+  // honours it (Windows 7 and later). A system that does not know the flag
+  // may refuse it; the repeat guard works without it.
   modifiers &= ~static_cast<UINT>(MOD_NOREPEAT);
-  if (!RegisterHotKey(window, id, modifiers | MOD_NOREPEAT, virtualKey)) {
+  bool registered = RegisterHotKey(window, id, modifiers | MOD_NOREPEAT, virtualKey) != FALSE;
+  if (!registered && GetLastError() != ERROR_HOTKEY_ALREADY_REGISTERED) {
+    registered = RegisterHotKey(window, id, modifiers, virtualKey) != FALSE;
+  }
+  if (!registered) {
     ui::ReportFailedCall(L"RegisterHotKey");  // most often: another program holds it
     return false;
   }

@@ -51,10 +51,10 @@ inline constexpr char kHotkeyTableProperty[] = "HOTKEYLIST";
 inline constexpr UINT_PTR kHotkeyPollTimerId = 0x484B;
 inline constexpr UINT kHotkeyPollMs = 20;
 
-// Registers modifiers + virtualKey system-wide for `window` under `id`,
-// replacing an earlier registration of the same id on that window. False for
-// id 0, when the system refuses the combination, or when memory runs out; in
-// each case the id ends up unregistered.
+// Registers modifiers + virtualKey system-wide for `window` under `id` (with
+// MOD_NOREPEAT added), replacing an earlier registration of the same id on
+// that window. False for id 0, when the system refuses the combination, or
+// when memory runs out; in each case the id ends up unregistered.
 bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAction action,
                           int id);
 
