@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/single_instance.h"
+#include "ui/message_box_win.h"
 #include "ui/text_win.h"
 #include "hotkeys/hotkey_service.h"
 
@@ -70,9 +71,11 @@ void Application::ConfirmExit() {
   // One question at a time: a second Alt+Q while it is asked does nothing.
   if (confirmingExit_) return;
   confirmingExit_ = true;
-  HWND owner = settingsWindow_ && settingsWindow_->IsVisible() ? settingsWindow_->Hwnd()
-                                                               : clock_.Hwnd();
-  const bool quit = ui::ShowMessage(owner, "确认退出？", "退出程序", MB_OKCANCEL) == IDOK;
+  HWND settings = settingsWindow_ ? settingsWindow_->Hwnd() : nullptr;
+  HWND owner = settingsWindow_ && settingsWindow_->IsVisible() ? settings : clock_.Hwnd();
+  // Where there is another monitor, the question stays off the clock's.
+  const bool quit = ui::ShowMessageOffAir(owner, clock_.Hwnd(), settings, "确认退出？", "退出程序",
+                                          MB_OKCANCEL) == IDOK;
   confirmingExit_ = false;
   if (!quit) return;
   if (settingsWindow_) settingsWindow_->Destroy();
@@ -131,11 +134,13 @@ void Application::ShowCurrentReadouts() {
 void Application::ReportConfigWriteFailure(std::string_view what) {
   if (reportingWriteFailure_) return;
   reportingWriteFailure_ = true;
-  ui::ShowMessage(clock_.Hwnd(),
-                  std::string(what) + "：无法写入配置文件\r\n" + Gbk(ConfigPath()) +
-                      "\r\n\r\n请检查该文件是否只读、文件夹是否可写或磁盘是否已满。"
-                      "配置文件保留了上次成功保存的内容。",
-                  "保存失败", MB_OK | MB_ICONERROR);
+  // Where there is another monitor, the message stays off the clock's.
+  ui::ShowMessageOffAir(clock_.Hwnd(), clock_.Hwnd(),
+                        settingsWindow_ ? settingsWindow_->Hwnd() : nullptr,
+                        std::string(what) + "：无法写入配置文件\r\n" + Gbk(ConfigPath()) +
+                            "\r\n\r\n请检查该文件是否只读、文件夹是否可写或磁盘是否已满。"
+                            "配置文件保留了上次成功保存的内容。",
+                        "保存失败", MB_OK | MB_ICONERROR);
   reportingWriteFailure_ = false;
 }
 

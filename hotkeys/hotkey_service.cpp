@@ -1,5 +1,6 @@
 #include "hotkeys/hotkey_service.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "ui/debug_report.h"
@@ -21,10 +22,50 @@ void InstallProc(HWND window, WNDPROC proc) {
 
 // Gives the window its own procedure back and drops the table and its entries.
 void RemoveTable(HWND window, HotkeyTable* table) {
+  if (table->polling) KillTimer(window, kHotkeyPollTimerId);
   if (table->previousProc) InstallProc(window, table->previousProc);
   if (table->entries) freer(table->entries);
   freer(table);
   RemovePropA(window, kHotkeyTableProperty);
+}
+
+bool KeyDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+
+// Whether the key and every modifier of the combination are down now.
+bool CombinationDown(const HotkeyEntry& entry) {
+  if (!KeyDown(static_cast<int>(entry.virtualKey))) return false;
+  if ((entry.modifiers & MOD_ALT) && !KeyDown(VK_MENU)) return false;
+  if ((entry.modifiers & MOD_CONTROL) && !KeyDown(VK_CONTROL)) return false;
+  if ((entry.modifiers & MOD_SHIFT) && !KeyDown(VK_SHIFT)) return false;
+  if ((entry.modifiers & MOD_WIN) && !KeyDown(VK_LWIN) && !KeyDown(VK_RWIN)) return false;
+  return true;
+}
+
+// Starts the poll of held combinations, unless it runs. Without it a held
+// combination is re-armed by its next message that finds the keys released.
+void WatchHeldKeys(HWND window, HotkeyTable* table) {
+  if (table->polling) return;
+  if (SetTimer(window, kHotkeyPollTimerId, kHotkeyPollMs, nullptr)) {
+    table->polling = true;
+  } else {
+    ui::ReportFailedCall(L"SetTimer");
+  }
+}
+
+// One poll: released combinations are re-armed; the timer stops when none is
+// held any more.
+void PollHeldKeys(HWND window, HotkeyTable* table) {
+  bool anyHeld = false;
+  for (int i = 0; i < table->count; ++i) {
+    HotkeyPress& press = table->entries[i].press;
+    if (!press.Held()) continue;
+    press.OnPoll(CombinationDown(table->entries[i]));
+    anyHeld = anyHeld || press.Held();
+  }
+  if (!anyHeld) {
+    KillTimer(window, kHotkeyPollTimerId);
+    table->polling = false;
+  }
 }
 
 }  // namespace
@@ -38,7 +79,15 @@ bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAc
                           int id) {
   if (id == 0) return false;
   UnregisterGlobalHotkey(window, id);
-  if (!RegisterHotKey(window, id, modifiers, virtualKey)) {
+  // MOD_NOREPEAT: no message for the keyboard's repeats, where the system
+  // honours it (Windows 7 and later). A system that does not know the flag
+  // may refuse it; the repeat guard works without it.
+  modifiers &= ~static_cast<UINT>(MOD_NOREPEAT);
+  bool registered = RegisterHotKey(window, id, modifiers | MOD_NOREPEAT, virtualKey) != FALSE;
+  if (!registered && GetLastError() != ERROR_HOTKEY_ALREADY_REGISTERED) {
+    registered = RegisterHotKey(window, id, modifiers, virtualKey) != FALSE;
+  }
+  if (!registered) {
     ui::ReportFailedCall(L"RegisterHotKey");  // most often: another program holds it
     return false;
   }
@@ -83,7 +132,7 @@ bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAc
     std::memcpy(entries, table->entries, count * sizeof(HotkeyEntry));
     freer(table->entries);
   }
-  entries[count] = HotkeyEntry{window, id, action};
+  entries[count] = HotkeyEntry{window, id, action, modifiers, virtualKey, HotkeyPress{}};
   table->entries = entries;
   table->count += 1;
   return true;
@@ -110,7 +159,7 @@ bool UnregisterGlobalHotkey(HWND window, int id) {
   }
   const size_t later = static_cast<size_t>(table->count - found - 1);
   std::memmove(&table->entries[found], &table->entries[found + 1], later * sizeof(HotkeyEntry));
-  std::memset(&table->entries[table->count - 1], 0, sizeof(HotkeyEntry));
+  table->entries[table->count - 1] = HotkeyEntry{};
   table->count -= 1;
   return result;
 }
@@ -123,13 +172,23 @@ LRESULT CALLBACK HotkeyWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   if (message == WM_HOTKEY) {
     const int id = static_cast<int>(wParam);
     for (int i = 0; i < table->count; ++i) {
-      if (table->entries[i].id != id) continue;
+      HotkeyEntry& entry = table->entries[i];
+      if (entry.id != id) continue;
+      // A repeat of a held combination does nothing.
+      const bool press = entry.press.OnMessage(static_cast<std::uint32_t>(GetMessageTime()),
+                                               CombinationDown(entry));
+      WatchHeldKeys(window, table);
+      if (!press) return 0;
       // The action may register or unregister hotkeys, or destroy the window:
       // take a copy and touch the table no more.
-      const HotkeyAction action = table->entries[i].action;
+      const HotkeyAction action = entry.action;
       if (action.run) action.run(action.context);
       return 0;
     }
+  }
+  if (message == WM_TIMER && wParam == kHotkeyPollTimerId) {
+    PollHeldKeys(window, table);
+    return 0;
   }
   if (message == WM_NCDESTROY) {
     // The window's last message: its hotkeys and their table go with it.

@@ -5,8 +5,17 @@
 // window procedure is subclassed by HotkeyWindowProc, which turns each WM_HOTKEY
 // into a call of the matching action and hands every other message on. When
 // the window is destroyed its hotkeys are unregistered and the table freed.
+//
+// A held combination acts once. The combinations are registered with
+// MOD_NOREPEAT, and since some systems (Wine among them) send the message
+// again for every keyboard repeat all the same, a message of a combination
+// that has not been released since its last one does nothing. While a
+// combination is held, a short timer of the window polls its keys and re-arms
+// it once they are released.
 
 #include <windows.h>
+
+#include "hotkeys/hotkey_press.h"
 
 namespace vantrel {
 
@@ -22,21 +31,30 @@ struct HotkeyEntry {
   HWND window;  // the window the hotkey was registered for
   int id;       // the id given to RegisterHotKey, never 0
   HotkeyAction action;
+  UINT modifiers;     // MOD_ALT, MOD_CONTROL, MOD_SHIFT, MOD_WIN as registered
+  UINT virtualKey;    // the key pressed with them
+  HotkeyPress press;  // whether the combination is held since its last press
 };
 
 struct HotkeyTable {
   int count;             // entries in use
   WNDPROC previousProc;  // the window's procedure from before subclassing
   HotkeyEntry* entries;  // registration order, contiguous
+  bool polling;          // the poll timer of held combinations runs
 };
 
 // The window property that holds a window's HotkeyTable.
 inline constexpr char kHotkeyTableProperty[] = "HOTKEYLIST";
 
-// Registers modifiers + virtualKey system-wide for `window` under `id`,
-// replacing an earlier registration of the same id on that window. False for
-// id 0, when the system refuses the combination, or when memory runs out; in
-// each case the id ends up unregistered.
+// The window timer that polls held combinations, and its period. The id lies
+// apart from the ids of the window's own timers.
+inline constexpr UINT_PTR kHotkeyPollTimerId = 0x484B;
+inline constexpr UINT kHotkeyPollMs = 20;
+
+// Registers modifiers + virtualKey system-wide for `window` under `id` (with
+// MOD_NOREPEAT added), replacing an earlier registration of the same id on
+// that window. False for id 0, when the system refuses the combination, or
+// when memory runs out; in each case the id ends up unregistered.
 bool RegisterGlobalHotkey(HWND window, UINT modifiers, UINT virtualKey, HotkeyAction action,
                           int id);
 

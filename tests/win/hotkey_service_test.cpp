@@ -1,10 +1,13 @@
 // The global hotkey service on real windows: the table behind "HOTKEYLIST",
-// subclassing while the table exists, and WM_HOTKEY reaching the actions.
+// subclassing while the table exists, WM_HOTKEY reaching the actions, and a
+// held combination acting once.
 
 #include "hotkeys/hotkey_service.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ std::vector<Seen> ownProcSaw;
 constexpr UINT kProbeMessage = WM_APP + 7;
 
 LRESULT CALLBACK OwnProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_HOTKEY || msg == kProbeMessage) {
+  if (msg == WM_HOTKEY || msg == kProbeMessage || (msg == WM_TIMER && wp == kHotkeyPollTimerId)) {
     ownProcSaw.push_back({msg, wp, lp});
     // A result the service must hand back unchanged.
     return static_cast<LRESULT>(wp + 1000);
@@ -90,6 +93,7 @@ class HotkeyServiceTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    ReleaseKeys();
     SetHotkeyAllocator(nullptr);
     for (int id = 1; id <= 9; ++id) UnregisterGlobalHotkey(window, id);
     for (HWND other : others) DestroyWindow(other);
@@ -138,6 +142,58 @@ class HotkeyServiceTest : public ::testing::Test {
   }
 
   LRESULT Hotkey(int id) { return SendMessageW(window, WM_HOTKEY, static_cast<WPARAM>(id), 0); }
+
+  // Keyboard input as the system gets it from a keyboard: the modifiers of
+  // kMods and `key`, pressed or released. A key pressed again without a
+  // release in between is what the keyboard's repeat sends.
+  static void Keys(std::initializer_list<UINT> keys, bool down) {
+    std::vector<INPUT> inputs;
+    for (UINT key : keys) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = static_cast<WORD>(key);
+      input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+      inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  }
+  static void PressCombination(UINT key) { Keys({VK_CONTROL, VK_MENU, VK_SHIFT, key}, true); }
+  static void ReleaseKeys() { Keys({kKeyA, kKeyB, VK_SHIFT, VK_MENU, VK_CONTROL}, false); }
+
+  // Runs the thread's messages until `done` holds (at most five seconds) and
+  // counts the WM_HOTKEY messages among them.
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (!done()) {
+      if (GetTickCount64() > deadline) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_HOTKEY) ++hotkeyMessages;
+        DispatchMessageW(&msg);
+      }
+    }
+    return true;
+  }
+  // Runs the messages that have arrived, and those that follow within a few
+  // poll periods of the service.
+  void PumpPending() {
+    const ULONGLONG until = GetTickCount64() + 5 * kHotkeyPollMs;
+    PumpUntil([&] { return GetTickCount64() > until; });
+  }
+
+  bool EntryHeld(int id) const {
+    if (const HotkeyTable* table = Table()) {
+      for (int i = 0; i < table->count; ++i) {
+        if (table->entries[i].id == id) return table->entries[i].press.Held();
+      }
+    }
+    return false;
+  }
+  bool Polling() const { return Table() && Table()->polling; }
+
+  int hotkeyMessages = 0;
 
   HWND window = nullptr;
   LONG_PTR originalProc = 0;
@@ -378,6 +434,118 @@ TEST_F(HotkeyServiceTest, DestroyingTheWindowFreesItsTableAndKeys) {
   EXPECT_EQ(liveBlocks, 0);
   EXPECT_TRUE(CombinationFree(kKeyA));
   EXPECT_TRUE(CombinationFree(kKeyB));
+}
+
+TEST_F(HotkeyServiceTest, AHeldCombinationActsOnceAndAgainAfterItsRelease) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+
+  PressCombination(kKeyA);
+  ASSERT_TRUE(PumpUntil([] { return !ran.empty(); })) << "the first press did not act";
+  EXPECT_EQ(ran, std::vector<int>{1});
+  EXPECT_TRUE(EntryHeld(1));
+  EXPECT_TRUE(Polling());
+
+  // The keyboard repeats the key: every repeat is a hotkey message (where the
+  // system ignores MOD_NOREPEAT), none acts.
+  const int before = hotkeyMessages;
+  for (int repeat = 0; repeat < 5; ++repeat) {
+    Keys({kKeyA}, true);
+    PumpPending();
+  }
+  EXPECT_EQ(ran, std::vector<int>{1});
+  EXPECT_TRUE(EntryHeld(1));
+  if (hotkeyMessages == before) {
+    std::printf("note: this system sends no hotkey message for a repeated key\n");
+  }
+
+  // Released: the poll re-arms the combination and stops.
+  Keys({kKeyA}, false);
+  ASSERT_TRUE(PumpUntil([&] { return !EntryHeld(1) && !Polling(); })) << "the release was not seen";
+  EXPECT_EQ(ran, std::vector<int>{1});
+
+  // The same key again with the modifiers still held: a new press.
+  Keys({kKeyA}, true);
+  ASSERT_TRUE(PumpUntil([] { return ran.size() == 2; })) << "the second press did not act";
+  Keys({kKeyA}, true);
+  PumpPending();
+  EXPECT_EQ(ran, (std::vector<int>{1, 1}));
+
+  // The poll timer is the service's own: the window's procedure never sees it.
+  for (const Seen& seen : ownProcSaw) EXPECT_NE(seen.message, static_cast<UINT>(WM_TIMER));
+}
+
+TEST_F(HotkeyServiceTest, ReleasingAModifierReleasesTheCombination) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+
+  PressCombination(kKeyA);
+  ASSERT_TRUE(PumpUntil([] { return !ran.empty(); }));
+  Keys({VK_SHIFT}, false);
+  ASSERT_TRUE(PumpUntil([&] { return !EntryHeld(1); })) << "the released modifier was not seen";
+  Keys({VK_SHIFT, kKeyA}, true);
+  ASSERT_TRUE(PumpUntil([] { return ran.size() == 2; })) << "pressing it again did not act";
+}
+
+TEST_F(HotkeyServiceTest, CombinationsAreHeldEachOnItsOwn) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyB, Tagged(2), 2));
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+
+  PressCombination(kKeyA);
+  ASSERT_TRUE(PumpUntil([] { return ran.size() == 1; }));
+  // Another key while the first is held acts, and its own repeats do not.
+  Keys({kKeyB}, true);
+  ASSERT_TRUE(PumpUntil([] { return ran.size() == 2; }));
+  Keys({kKeyB}, true);
+  Keys({kKeyA}, true);
+  PumpPending();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+
+  Keys({kKeyB}, false);
+  ASSERT_TRUE(PumpUntil([&] { return !EntryHeld(2); }));
+  EXPECT_TRUE(EntryHeld(1));
+  EXPECT_TRUE(Polling());
+  Keys({kKeyA}, false);
+  ASSERT_TRUE(PumpUntil([&] { return !EntryHeld(1) && !Polling(); }));
+}
+
+TEST_F(HotkeyServiceTest, MessagesWithTheKeysUpAreNewPressesWhenNoPollSawTheRelease) {
+  // A release the poll missed (no timer ran in between) never locks the
+  // combination: a message that finds its keys up acts.
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  for (int press = 1; press <= 3; ++press) {
+    PostMessageW(window, WM_HOTKEY, 1, MAKELPARAM(kMods, kKeyA));
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_HOTKEY, WM_HOTKEY, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(ran.size(), static_cast<size_t>(press));
+  }
+  EXPECT_TRUE(EntryHeld(1));
+  EXPECT_TRUE(Polling());
+  ASSERT_TRUE(PumpUntil([&] { return !EntryHeld(1) && !Polling(); }));
+  EXPECT_EQ(ran.size(), 3u);
+}
+
+TEST_F(HotkeyServiceTest, UnregisteringWhileHeldStopsThePoll) {
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyA, Tagged(1), 1));
+  ASSERT_TRUE(RegisterGlobalHotkey(window, kMods, kKeyB, Tagged(2), 2));
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  PressCombination(kKeyA);
+  ASSERT_TRUE(PumpUntil([] { return !ran.empty(); }));
+  ASSERT_TRUE(Polling());
+  EXPECT_TRUE(UnregisterGlobalHotkey(window, 1));
+  // Nothing held is left: the next poll ends the timer, with the keys still down.
+  ASSERT_TRUE(PumpUntil([&] { return !Polling(); }));
+  EXPECT_TRUE(UnregisterGlobalHotkey(window, 2));
+  ExpectPristine();
+  // With the table gone no poll timer is left on the window.
+  ReleaseKeys();
+  PumpPending();
+  for (const Seen& seen : ownProcSaw) EXPECT_NE(seen.message, static_cast<UINT>(WM_TIMER));
 }
 
 }  // namespace
