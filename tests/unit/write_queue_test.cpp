@@ -18,6 +18,12 @@ using namespace std::chrono_literals;
 
 constexpr auto kLongEnough = 10s;
 
+// The values of a write as the step saw them; the step's views live only
+// as long as the call.
+std::string Line(const ProfileWrite& w) {
+  return std::string(w.section) + "/" + std::string(w.key) + "=" + w.value;
+}
+
 // A file's content written by the queue's thread, one replacement per call;
 // the first call can be held until the test lets it go, and calls can be made
 // to fail.
@@ -26,7 +32,8 @@ class FakeConfig {
   ConfigWriteQueue::WriteStep Step() {
     return [this](std::span<const ProfileWrite> writes) {
       std::unique_lock lock(mutex_);
-      calls.emplace_back(writes.begin(), writes.end());
+      std::vector<std::string>& call = calls.emplace_back();
+      for (const ProfileWrite& w : writes) call.push_back(Line(w));
       changed_.notify_all();
       changed_.wait(lock, [this] { return !hold_; });
       if (failing) return false;
@@ -54,14 +61,15 @@ class FakeConfig {
     return changed_.wait_for(lock, kLongEnough, [&] { return calls.size() >= count; });
   }
 
-  std::vector<std::vector<ProfileWrite>> Calls() {
+  // Each write's values as "section/key=value" lines.
+  std::vector<std::vector<std::string>> Calls() {
     std::lock_guard lock(mutex_);
     return calls;
   }
 
   std::string content;
   bool failing = false;
-  std::vector<std::vector<ProfileWrite>> calls;
+  std::vector<std::vector<std::string>> calls;
 
  private:
   std::mutex mutex_;
@@ -82,8 +90,10 @@ TEST(WriteQueueTest, SetsAreWrittenInTheOrderQueued) {
   };
   for (const auto& set : sets) queue.Write(set, "x");
   ASSERT_TRUE(queue.Finish(kLongEnough));
-  std::vector<ProfileWrite> expected, seen;
-  for (const auto& set : sets) expected.insert(expected.end(), set.begin(), set.end());
+  std::vector<std::string> expected, seen;
+  for (const auto& set : sets) {
+    for (const ProfileWrite& w : set) expected.push_back(Line(w));
+  }
   for (const auto& call : file.Calls()) seen.insert(seen.end(), call.begin(), call.end());
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(ReadProfileValue(file.content, "配置项", "开播时间"), "2024/5/3/8/30/0");
@@ -105,9 +115,10 @@ TEST(WriteQueueTest, SetsQueuedDuringAWriteGoTogetherAndTheNewestWins) {
   EXPECT_FALSE(queue.Finish(50ms));  // the first write is still held
   file.Release();
   ASSERT_TRUE(queue.Finish(kLongEnough));
-  const std::vector<std::vector<ProfileWrite>> expected = {
-      {Start("2024/5/1/8/30/0")},
-      {Start("2024/5/2/8/30/0"), Minutes("90"), Minutes("60"), Start("2024/5/4/8/30/0")},
+  const std::vector<std::vector<std::string>> expected = {
+      {Line(Start("2024/5/1/8/30/0"))},
+      {Line(Start("2024/5/2/8/30/0")), Line(Minutes("90")), Line(Minutes("60")),
+       Line(Start("2024/5/4/8/30/0"))},
   };
   EXPECT_EQ(file.Calls(), expected);
   EXPECT_EQ(file.content, "[配置项]\r\n开播时间=2024/5/4/8/30/0\r\n节目时长=60\r\n");
