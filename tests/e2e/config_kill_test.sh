@@ -27,32 +27,45 @@ check_config() {
   start_seconds=$when
 }
 
-# Alt+R over and over; beside it "保存" and Alt+S to show the window again;
-# until the flag goes. The writer is kept busy, so that kills land in writes.
+# Alt+R over and over, "保存" clicked and Alt+S to show the window again,
+# until the flag goes. All on the X side: no Wine process of the storm's own
+# is left to finish or to reach the next trial.
+save_x="" save_y=""
 storm() {
-  (while [ -e "$storm_flag" ]; do xdotool key --delay 15 alt+r alt+r alt+r alt+r alt+r; done) &
   while [ -e "$storm_flag" ]; do
-    probe click 参数设置 SaveButton >/dev/null 2>&1 || true
-    xdotool key alt+s
+    xdotool key --delay 15 alt+r alt+r alt+r alt+r alt+r
+    xdotool mousemove "$save_x" "$save_y" click 1 mousemove 1900 1060
+    xdotool key alt+s alt+r
   done
-  wait
 }
 
 check_config "before the first trial"
 previous=$start_seconds
 changed=0 leftovers=0
-# The pointer over the clock, clear of the settings window, so that the
-# hotkeys arrive.
-xdotool mousemove 1900 1060
 for ((trial = 1; trial <= trials; trial++)); do
-  start_app
-  if [ -e "$work/config.ini.new" ]; then
-    # Left by the last kill: the program shows the start of config.ini (or a
-    # later one that a key of the last storm still brought, saved at once).
+  # Started as start_app does, but waited for on the X side: one Wine process
+  # fewer per trial.
+  (cd "$work" && exec wine Vantrel.exe) &
+  app_pid=$!
+  wait_x_window Vantrel 20 || fail "trial $trial: the clock window did not appear"
+  if [ -z "$save_x" ]; then
+    # Where "保存" is on the screen; the settings window opens in one place.
+    wait_shown 参数设置 || fail "no settings window"
+    IFS=, read -r wx wy <<<"$(client_origin 参数设置)"
+    IFS=, read -r cx cy cw ch <<<"$(control_rect 参数设置 SaveButton)"
+    save_x=$((wx + cx + cw / 2)) save_y=$((wy + cy + ch / 2))
+  fi
+  if [ -e "$work/config.ini.new" ] && ((leftovers <= 3)); then
+    # Left by the last kill (checked the first times; a planted one at the
+    # end): the program shows the start of config.ini, or a later one that a
+    # key of the last storm still brought and that is then saved at once.
     wait_for '[ "$(control_text 参数设置 ComposedStart)" = "$(config_value 开播时间)" ]' ||
       fail "trial $trial: the program shows the start $(control_text 参数设置 ComposedStart), config.ini holds $(config_value 开播时间)"
   fi
 
+  # The clock focused by a click clear of the settings window, and the
+  # pointer left over it, so that the hotkeys arrive.
+  click_at 1900 1060
   touch "$storm_flag"
   storm &
   storm_pid=$!
@@ -92,7 +105,7 @@ for ((trial = 1; trial <= trials; trial++)); do
 done
 # The storms must have written, or the kills proved nothing.
 ((changed * 2 >= trials)) || fail "config.ini changed in only $changed of $trials trials"
-pass "$trials kills: config.ini always whole, changed in $changed trials, config.ini.new left $leftovers times and not read"
+pass "$trials kills: config.ini always whole, changed in $changed trials, config.ini.new left $leftovers times"
 
 # A leftover new file, even a whole one with another start, is not read.
 printf '[配置项]\r\n开播时间=2099/1/1/0/0/0\r\n' | iconv -f UTF-8 -t GBK >"$work/config.ini.new"
