@@ -30,7 +30,9 @@ HotkeyAction Bind(Application* app) {
 }  // namespace
 
 
-Application::Application() {
+Application::Application(ConfigWriter::WriteStep configWrite)
+    : configWriter_(ConfigPath(), std::move(configWrite)) {
+  configWriter_.onWriteFailed = [this](std::string_view what) { ReportConfigWriteFailure(what); };
   clock_.onCreated = [this] { OnClockCreated(); };
   clock_.onTick = [this](ClockTimer timer) { OnClockTick(timer); };
   clock_.onCloseRequest = [this] { ConfirmExit(); };
@@ -59,8 +61,8 @@ void Application::OnClockCreated() {
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'R', Bind<&Application::NextDayStart>(this), kNextDayKey);
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'C', Bind<&Application::ToggleClock>(this), kToggleClockKey);
   settingsWindow_ = std::make_unique<SettingsWindow>(settings_, clock_);
-  settingsWindow_->onSaveFailed = [this](std::string_view what) {
-    ReportConfigWriteFailure(what);
+  settingsWindow_->onSave = [this](std::span<const ProfileWrite> writes) {
+    configWriter_.Write(writes, "参数未能保存");
   };
   // The time page's local time turns with the clock's read-outs.
   settingsWindow_->AlignTimersToWallClock(true);
@@ -78,6 +80,9 @@ void Application::ConfirmExit() {
                                           MB_OKCANCEL) == IDOK;
   confirmingExit_ = false;
   if (!quit) return;
+  // Queued writes reach config.ini before the program ends; one that fails
+  // is still reported.
+  configWriter_.Finish();
   if (settingsWindow_) settingsWindow_->Destroy();
   clock_.Destroy();
 }
@@ -87,7 +92,7 @@ void Application::ShowSettings() {
 }
 
 void Application::NextDayStart() {
-  if (!AdvanceStartByOneDay()) ReportConfigWriteFailure("开播时间未能保存");
+  AdvanceStartByOneDay();
 }
 
 void Application::ToggleClock() { clock_.SetVisible(!clock_.IsVisible()); }
@@ -103,17 +108,17 @@ void Application::LoadSettings() {
                 TextToInt(settings_.FontSize));
 }
 
-bool Application::AdvanceStartByOneDay() {
-  return ApplyNewStart(NextDayStartTime(settings_.StartTime));
+void Application::AdvanceStartByOneDay() {
+  ApplyNewStart(NextDayStartTime(settings_.StartTime), "开播时间未能保存");
 }
 
-bool Application::ApplyNewStart(std::string startTime) {
+void Application::ApplyNewStart(std::string startTime, std::string failureNote) {
   settings_.StartTime = std::move(startTime);
   if (settingsWindow_) settingsWindow_->OnStartChanged(settings_.StartTime);
   const SettingKey& start = KeyOf(&Settings::StartTime);
-  const bool saved = WriteConfigValue(ConfigPath(), start.section, start.key, settings_.StartTime);
+  const ProfileWrite write{start.section, start.key, settings_.StartTime};
+  configWriter_.Write(std::span(&write, 1), std::move(failureNote));
   clock_.ResetEndCountdown();
-  return saved;
 }
 
 void Application::ShowCurrentReadouts() {

@@ -8,6 +8,7 @@
 
 #include "clock/clock_window.h"
 #include "clock/countdown.h"
+#include "config/config_writer.h"
 #include "config/settings.h"
 #include "settings/settings_window.h"
 
@@ -15,7 +16,9 @@ namespace vantrel {
 
 class Application {
  public:
-  Application();
+  // `configWrite`, when given, writes config.ini in place of the file itself
+  // (a test holds writes so).
+  explicit Application(ConfigWriter::WriteStep configWrite = {});
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -29,9 +32,9 @@ class Application {
 
   // Reads config.ini into the settings and lays the clock out from them.
   void LoadSettings();
-  // Moves the start one calendar day later at the same time of day, saves it
-  // and tells the settings window. False when config.ini could not be written.
-  bool AdvanceStartByOneDay();
+  // Moves the start one calendar day later at the same time of day, queues it
+  // for config.ini and tells the settings window. A failed write is reported.
+  void AdvanceStartByOneDay();
 
   // The hotkey actions.
   void ConfirmExit();
@@ -44,9 +47,10 @@ class Application {
   void OnClockTick(ClockTimer timer);
   // Runs the ticks once, before the clock window is first shown.
   void ShowCurrentReadouts();
-  // A new start: kept, announced, saved; the end countdown stops at 00:00:00
-  // until the supervisor finds the new start passed.
-  bool ApplyNewStart(std::string startTime);
+  // A new start: kept, announced, queued for config.ini; the end countdown
+  // stops at 00:00:00 until the supervisor finds the new start passed. A
+  // failed write is reported with `failureNote`, unless it is empty.
+  void ApplyNewStart(std::string startTime, std::string failureNote = {});
   Schedule CurrentSchedule() const;
   // Tells the operator that config.ini could not be written, and where it is;
   // `what` says what was not saved. One box at a time: failures while it is
@@ -56,6 +60,10 @@ class Application {
   vantrel::Settings settings_;
   ClockWindow clock_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
+  // Every write of config.ini, off the window thread. Declared after the
+  // windows, it ends first: its queue written, nothing it reports reaches a
+  // window that is gone.
+  ConfigWriter configWriter_;
   bool confirmingExit_ = false;
   bool reportingWriteFailure_ = false;
   // The start has passed: the start read-out counts up. The start caption

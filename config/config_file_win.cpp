@@ -1,11 +1,13 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "config/config_file.h"
 #include "config/config_file_text.h"
+#include "config/in_place_write.h"
 #include "config/profile.h"
 
 namespace vantrel {
@@ -99,14 +101,37 @@ class SystemGbk : public GbkConverter {
   static constexpr UINT kGbkCodePage = 936;
 };
 
+// config.ini open for writing, its steps as the in-place rewrite takes them.
+class OpenFileSteps : public InPlaceFile {
+ public:
+  explicit OpenFileSteps(HANDLE file) : file_(file) {}
+
+  bool SetSize(std::uint64_t size) override { return Seek(size) && SetEndOfFile(file_) != FALSE; }
+  bool WriteAt(std::uint64_t offset, std::string_view bytes) override {
+    return Seek(offset) && WriteAll(file_, bytes);
+  }
+  bool Flush() override { return FlushFileBuffers(file_) != FALSE; }
+
+ private:
+  bool Seek(std::uint64_t offset) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file_, to, nullptr, FILE_BEGIN) != FALSE;
+  }
+
+  HANDLE file_;
+};
+
 // Where no new file can be made beside config.ini (a folder the operator may
-// not write to, with only the file opened up), the file itself is rewritten.
-bool WriteInPlace(const std::wstring& path, std::string_view bytes) {
+// not write to, with only the file opened up), the file itself is rewritten:
+// grown first, so that a full disk fails before the old content is touched,
+// and put back as it was when a step fails.
+bool WriteInPlace(const std::wstring& path, std::string_view oldBytes, std::string_view newBytes) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
-  return WriteAll(file.get(), bytes) && SetEndOfFile(file.get()) &&
-         FlushFileBuffers(file.get()) && file.Close();
+  OpenFileSteps steps(file.get());
+  return RewriteInPlace(steps, oldBytes, newBytes) && file.Close();
 }
 
 // The file's access list (its DACL, in a self-relative security descriptor);
@@ -125,8 +150,7 @@ std::string ReadAccessList(const std::wstring& path) {
 }
 
 // Another program holding config.ini open without letting it be deleted makes
-// the replacement fail; asking first keeps a failing replacement from leaving
-// anything behind.
+// the rename over it fail; asking first spares writing a new file for nothing.
 bool CanBeReplaced(const std::wstring& path) {
   FileHandle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -134,57 +158,66 @@ bool CanBeReplaced(const std::wstring& path) {
   return file.valid();
 }
 
-// The new contents go to a file beside config.ini, which then takes its place.
-// ReplaceFileW keeps the replaced file's attributes, security descriptor,
-// creation time and short name. `made` tells whether the new file could be
-// created at all.
-bool ReplaceByNewFile(const std::wstring& path, std::string_view bytes, bool exists, bool& made) {
-  const std::wstring temporary = path + L".new";
+// The attributes a new config.ini takes over from the old one. Read-only
+// never comes to this: such a file is not written.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives the new file the old one's attributes and access list, so that the
+// rename puts a file in its place that differs from it only in content.
+bool TakeOverMetadata(const std::wstring& newFile, const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  std::string access = ReadAccessList(path);
+  if (!access.empty() && ReadAccessList(newFile) != access &&
+      !SetFileSecurityW(newFile.c_str(), DACL_SECURITY_INFORMATION,
+                        reinterpret_cast<PSECURITY_DESCRIPTOR>(access.data()))) {
+    return false;
+  }
+  const DWORD kept = attributes & kKeptAttributes;
+  return kept == 0 || SetFileAttributesW(newFile.c_str(), kept) != FALSE;
+}
+
+// The new content goes to config.ini.new, written and flushed in full, with
+// the old file's attributes and access list; one rename then puts it in
+// config.ini's place. The rename is the only step that touches config.ini,
+// so a crash at any moment leaves the old file or the new one, never none.
+// A failed step after the new file was made removes it.
+//
+// No ReplaceFileW: some systems (Wine) carry it out as several renames and a
+// delete, and a crash between them leaves no config.ini at all.
+enum class Replacement { kDone, kNoNewFile, kFailed };
+Replacement ReplaceByNewFile(const std::wstring& path, std::string_view bytes, bool exists) {
+  const std::wstring newFile = path + L".new";
+  if (exists && !CanBeReplaced(path)) return Replacement::kFailed;
+  // One left by a crash may carry a copied attribute that keeps it from being
+  // written over.
+  const DWORD leftover = GetFileAttributesW(newFile.c_str());
+  if (leftover != INVALID_FILE_ATTRIBUTES && (leftover & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (leftover & (kKeptAttributes | FILE_ATTRIBUTE_READONLY)) != 0) {
+    SetFileAttributesW(newFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
   bool written = false;
   {
-    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileW(newFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    made = file.valid();
-    if (!made) return false;
+    if (!file.valid()) return Replacement::kNoNewFile;
     written = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) && file.Close();
   }
-  if (!written) {
-    DeleteFileW(temporary.c_str());
-    return false;
-  }
-  if (!exists) {
-    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
-    DeleteFileW(temporary.c_str());
-    return false;
-  }
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  std::string access = ReadAccessList(path);
-  if (CanBeReplaced(path) &&
-      ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                   nullptr, nullptr)) {
-    // Not every implementation (Wine) carries the attributes and the access
-    // list over; the archive bit is left as the write set it.
-    if (!access.empty() && ReadAccessList(path) != access) {
-      SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION,
-                       reinterpret_cast<PSECURITY_DESCRIPTOR>(access.data()));
+  Replacement result = Replacement::kFailed;
+  if (written) {
+    // A new file that cannot be given the old one's attributes or access
+    // list would change them: the old file is then written in place instead.
+    if (exists && !TakeOverMetadata(newFile, path)) {
+      result = Replacement::kNoNewFile;
+    } else if (MoveFileExW(newFile.c_str(), path.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return Replacement::kDone;
     }
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD now = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && now != INVALID_FILE_ATTRIBUTES &&
-        (now & kKept) != (attributes & kKept)) {
-      SetFileAttributesW(path.c_str(), (now & ~kKept) | (attributes & kKept));
-    }
-    return true;
   }
-  // Without a backup name, a failure to rename the new file leaves no
-  // config.ini at all: the new file is then put in its place by name.
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-      GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-  }
-  DeleteFileW(temporary.c_str());
-  return false;
+  SetFileAttributesW(newFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(newFile.c_str());
+  return result;
 }
 
 }  // namespace
@@ -229,9 +262,15 @@ bool WriteConfigValues(const std::wstring& path, std::span<const ProfileWrite> w
   if (!updated) return false;
 
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  bool made = false;
-  if (ReplaceByNewFile(path, *updated, exists, made)) return true;
-  return exists && !made && WriteInPlace(path, *updated);
+  switch (ReplaceByNewFile(path, *updated, exists)) {
+    case Replacement::kDone:
+      return true;
+    case Replacement::kNoNewFile:
+      return exists && WriteInPlace(path, original, *updated);
+    case Replacement::kFailed:
+      break;
+  }
+  return false;
 }
 
 }  // namespace vantrel

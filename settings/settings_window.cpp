@@ -5,8 +5,6 @@
 
 #include "clock/clock_window.h"
 #include "clock/date_time.h"
-#include "config/config_file.h"
-#include "config/config_path.h"
 #include "monitors/monitor_enum.h"
 #include "monitors/monitor_window.h"
 #include "monitors/placement.h"
@@ -263,11 +261,9 @@ void SettingsWindow::SaveSettings() {
   settings_ = SettingsShown();
   clock_.ResetEndCountdown();
   SetVisible(false);
-  // All keys go to the file in one replacement: one flush to disk instead of
-  // ten, so the clock does not stall, and never a half-saved set.
-  const bool saved = WriteConfigValues(ConfigPath(), SaveWrites(settings_));
+  // All keys go to the file in one replacement, never a half-saved set.
+  if (onSave) onSave(SaveWrites(settings_));
   ApplyDisplayTuning();
-  if (!saved && onSaveFailed) onSaveFailed("参数未能保存");
 }
 
 void SettingsWindow::OnTimer(int timer) {

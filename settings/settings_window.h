@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "config/settings.h"
@@ -21,8 +22,9 @@ class SettingsWindow : public ui::Form {
  public:
   SettingsWindow(Settings& settings, ClockWindow& clock);
 
-  // A save could not be written to config.ini; `what` says what was lost.
-  std::function<void(std::string_view what)> onSaveFailed;
+  // "保存": every key for config.ini, in one set. The owner writes them (off
+  // the window thread) and reports a failure.
+  std::function<void(std::span<const ProfileWrite> writes)> onSave;
 
   // Start-changed notice: shows the date of the new start.
   void OnStartChanged(const std::string& startTime);

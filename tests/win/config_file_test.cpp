@@ -202,7 +202,8 @@ TEST_F(ConfigFileTest, FolderInPlaceOfTheFileFails) {
 // Notepad's "UTF-8" and "Unicode": read, written in the same encoding, every
 // other line kept byte for byte.
 TEST_F(ConfigFileTest, Utf8WithoutMarkReadAndWrittenAsUtf8) {
-  const std::u8string text = u8"; 스튜디오\r\n[配置项]\r\n节目时长=90\r\n开播时间=2024/5/1/8/30/0\r\n";
+  const std::u8string text =
+      u8"; 스튜디오\r\n[配置项]\r\n节目时长=90\r\n开播时间=2024/5/1/8/30/0\r\n";
   ASSERT_TRUE(WriteRaw(path_, std::string(text.begin(), text.end())));
   EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "90");
   ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "45"));
@@ -237,7 +238,8 @@ TEST_F(ConfigFileTest, Utf16ReadAndWrittenAsUtf16) {
 // in for a folder the operator may not write to: Wine run as root creates
 // files in read-only folders, but not a file where a folder is.
 TEST_F(ConfigFileTest, NoNewFileBesideItWritesInPlace) {
-  ASSERT_TRUE(WriteRaw(path_, "; studio\r\n[配置项]\r\n节目时长=90\r\n开播时间=2024/5/1/8/30/0\r\n"));
+  ASSERT_TRUE(
+      WriteRaw(path_, "; studio\r\n[配置项]\r\n节目时长=90\r\n开播时间=2024/5/1/8/30/0\r\n"));
   ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
   ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "5"));
   EXPECT_EQ(ReadRaw(path_), "; studio\r\n[配置项]\r\n节目时长=5\r\n开播时间=2024/5/1/8/30/0\r\n");
@@ -318,6 +320,47 @@ TEST_F(ConfigFileTest, PermissionsKept) {
   EXPECT_EQ(ReadRaw(path_), "[配置项]\r\n节目时长=60\r\n");
   EXPECT_EQ(AccessList(path_), before);
   EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+// A new file left by a crash after it took over the old file's attributes:
+// never read, and the next write replaces it.
+TEST_F(ConfigFileTest, LeftoverNewFileIsNeverReadAndIsReplaced) {
+  ASSERT_TRUE(WriteRaw(path_, "[配置项]\r\n节目时长=90\r\n"));
+  ASSERT_TRUE(WriteRaw(path_ + L".new", "[配置项]\r\n节目时长=5\r\n"));
+  ASSERT_TRUE(
+      SetFileAttributesW((path_ + L".new").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "90");
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "开播时间", "2024/5/1/8/30/0"));
+  EXPECT_EQ(ReadRaw(path_), "[配置项]\r\n节目时长=90\r\n开播时间=2024/5/1/8/30/0\r\n");
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+TEST_F(ConfigFileTest, OnlyALeftoverNewFileReadsAsNoFile) {
+  ASSERT_TRUE(WriteRaw(path_ + L".new", "[配置项]\r\n节目时长=5\r\n"));
+  EXPECT_EQ(ReadConfigValue(path_, "配置项", "节目时长"), "");
+}
+
+TEST_F(ConfigFileTest, HiddenSystemFileKeepsBothAttributes) {
+  ASSERT_TRUE(WriteRaw(path_, "[配置项]\r\n节目时长=90\r\n"));
+  constexpr DWORD kBoth = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(SetFileAttributesW(path_.c_str(), kBoth));
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "节目时长", "60"));
+  EXPECT_EQ(ReadRaw(path_), "[配置项]\r\n节目时长=60\r\n");
+  const DWORD attributes = GetFileAttributesW(path_.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(attributes & kBoth, kBoth);
+  EXPECT_EQ(FolderContents(), kOnlyConfig);
+}
+
+// The in-place rewrite on a real file, growing and shrinking it.
+TEST_F(ConfigFileTest, InPlaceRewritesGrowAndShrinkTheFile) {
+  const std::string before = "; studio\r\n[配置项]\r\n节目时长=90\r\n";
+  ASSERT_TRUE(WriteRaw(path_, before));
+  ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "开播时间", "2024/5/1/8/30/0"));
+  EXPECT_EQ(ReadRaw(path_), before + "开播时间=2024/5/1/8/30/0\r\n");
+  ASSERT_TRUE(WriteConfigValue(path_, "配置项", "开播时间", ""));
+  EXPECT_EQ(ReadRaw(path_), before + "开播时间=\r\n");
 }
 
 TEST_F(ConfigFileTest, LeftoverNewFileIsReplaced) {

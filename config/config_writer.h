@@ -1,0 +1,55 @@
+#pragma once
+// The program's writes of config.ini: queued on the window thread, written on
+// a thread of their own (ConfigWriteQueue), so that the clock never waits for
+// the disk. A write that fails comes back to the window thread as a posted
+// message and is handed to onWriteFailed there.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config/settings.h"
+#include "config/write_queue.h"
+
+namespace vantrel {
+
+class ConfigWriter {
+ public:
+  using WriteStep = ConfigWriteQueue::WriteStep;
+
+  // Writes to the file at `path` with WriteConfigValues, or through `step`
+  // when one is given (a test holds or fails writes so). Made on the window
+  // thread, to which failures come back.
+  explicit ConfigWriter(std::wstring path, WriteStep step = {});
+  // Writes what is still queued first (ConfigWriteQueue::kExitWait at most).
+  ~ConfigWriter();
+  ConfigWriter(const ConfigWriter&) = delete;
+  ConfigWriter& operator=(const ConfigWriter&) = delete;
+
+  // On the window thread, after writes failed: what was not saved, the
+  // failure notes of the lost writes joined.
+  std::function<void(std::string_view what)> onWriteFailed;
+
+  // Queues values to be written in one replacement, after everything queued
+  // before. `failureNote` says what is lost when they cannot be written; with
+  // none the failure is not reported.
+  void Write(std::span<const ProfileWrite> writes, std::string failureNote = {});
+  // Waits until everything queued is written, at most `limit`, then reports
+  // a failure not reported yet. True when nothing is left to write.
+  bool Finish(std::chrono::milliseconds limit = ConfigWriteQueue::kExitWait);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void ReportFailures();
+
+  // A message-only window on the window thread: the queue posts to it.
+  HWND window_ = nullptr;
+  std::unique_ptr<ConfigWriteQueue> queue_;
+};
+
+}  // namespace vantrel

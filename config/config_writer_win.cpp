@@ -1,0 +1,90 @@
+#include <utility>
+#include <vector>
+
+#include "config/config_file.h"
+#include "config/config_writer.h"
+#include "ui/debug_report.h"
+
+namespace vantrel {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VantrelConfigWriter";
+constexpr UINT kWriteFailedMessage = WM_APP + 40;
+
+// Between notes of several lost writes reported in one message.
+constexpr char kNoteSeparator[] = "，";
+
+}  // namespace
+
+ConfigWriter::ConfigWriter(std::wstring path, WriteStep step) {
+  static const bool registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &ConfigWriter::WindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kWindowClass;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  }();
+  if (!registered) ui::ReportFailedCall(L"RegisterClassExW");
+  window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  if (window_) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  } else {
+    ui::ReportFailedCall(L"CreateWindowExW");
+  }
+  if (!step) {
+    step = [path = std::move(path)](std::span<const ProfileWrite> writes) {
+      return WriteConfigValues(path, writes);
+    };
+  }
+  // The queue's thread only posts; the window thread takes the notes.
+  HWND notify = window_;
+  queue_ = std::make_unique<ConfigWriteQueue>(std::move(step), [notify] {
+    if (notify) PostMessageW(notify, kWriteFailedMessage, 0, 0);
+  });
+}
+
+ConfigWriter::~ConfigWriter() {
+  queue_.reset();
+  if (window_) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+}
+
+void ConfigWriter::Write(std::span<const ProfileWrite> writes, std::string failureNote) {
+  queue_->Write(writes, std::move(failureNote));
+}
+
+bool ConfigWriter::Finish(std::chrono::milliseconds limit) {
+  const bool finished = queue_->Finish(limit);
+  ReportFailures();
+  return finished;
+}
+
+void ConfigWriter::ReportFailures() {
+  const std::vector<std::string> notes = queue_->TakeFailureNotes();
+  if (notes.empty() || !onWriteFailed) return;
+  std::string what;
+  for (const std::string& note : notes) {
+    if (!what.empty()) what += kNoteSeparator;
+    what += note;
+  }
+  onWriteFailed(what);
+}
+
+LRESULT CALLBACK ConfigWriter::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kWriteFailedMessage) {
+    auto* writer = reinterpret_cast<ConfigWriter*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    // No exception may leave a window procedure.
+    try {
+      if (writer) writer->ReportFailures();
+    } catch (...) {
+    }
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,60 @@
+#pragma once
+// config.ini's writes on a thread of their own, so that no flush to the disk
+// holds up the window thread. Sets of values are written in the order they
+// were queued; sets that queue up while a write is under way are written
+// together, applied in order to the file's content in one replacement, so the
+// newest value of a key wins. A set that cannot be written leaves its failure
+// note (what was not saved) for the window thread to take and report.
+//
+// Portable: the write itself is the caller's (WriteConfigValues on Windows).
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/settings.h"
+
+namespace vantrel {
+
+class ConfigWriteQueue {
+ public:
+  // Writes the values, in order, to the file with one replacement; false when
+  // none of them reached it.
+  using WriteStep = std::function<bool(std::span<const ProfileWrite> writes)>;
+
+  // How long the end of the program waits for the queue to be written.
+  static constexpr std::chrono::milliseconds kExitWait{5000};
+
+  // `step` and `onFailure` run on the queue's thread. `onFailure` runs after a
+  // write that failed with a note to report, and should only wake the thread
+  // that takes the notes.
+  ConfigWriteQueue(WriteStep step, std::function<void()> onFailure);
+  // Writes what is queued first, waiting at most kExitWait; a write that
+  // takes longer still ends on its own, but reports nothing.
+  ~ConfigWriteQueue();
+  ConfigWriteQueue(const ConfigWriteQueue&) = delete;
+  ConfigWriteQueue& operator=(const ConfigWriteQueue&) = delete;
+
+  // Queues one set of values. `failureNote` says what is lost when the set
+  // cannot be written; an empty one leaves the failure unreported.
+  void Write(std::span<const ProfileWrite> writes, std::string failureNote);
+  // Waits until everything queued has been written (or has failed), at most
+  // `limit`. True when nothing is left to write.
+  bool Finish(std::chrono::milliseconds limit);
+  // The notes of the sets that failed since the last call, in order, each
+  // distinct note once.
+  std::vector<std::string> TakeFailureNotes();
+
+ private:
+  struct Shared;
+  static void Run(const std::shared_ptr<Shared>& shared);
+
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+};
+
+}  // namespace vantrel
