@@ -197,7 +197,7 @@ void SettingsWindow::ApplyDisplayTuning() {
 
 void SettingsWindow::SaveSettings() {
   settings_ = SettingsShown();
-  clock_.ResetEndCountdown();
+  clock_.ScheduleChanged();
   SetVisible(false);
   // All keys go to the file in one replacement: one flush to disk instead of
   // ten, so the clock does not stall, and never a half-saved set.
