@@ -39,14 +39,16 @@ check_rows() {
   [ -z "$bad" ] || fail "$what: the rows disagree at $bad"
 }
 
-# The start second of a one-hour programme.
-start_at=$(( $(date +%s) + 10 ))
+# The start second of a one-hour programme, 20 s from now: time enough for the program to start
+# on a busy machine. Read from 3 s before it to 3 s after.
+start_at=$(( $(date +%s) + 20 ))
 make_app_dir "$(studio_config "$(slash_form $start_at)" 60 假 0)"
 start_app
 wait_shown 参数设置 || fail "no settings window"
-left=$(( start_at + 3 - $(date +%s) ))
-(( left >= 3 )) || fail "the program took too long to start"
-sample_rows "$left" start.txt
+now=$(date +%s)
+(( now <= start_at - 2 )) || fail "the program took too long to start"
+(( now >= start_at - 3 )) || sleep $(( start_at - 3 - now ))
+sample_rows $(( start_at + 3 - $(date +%s) )) start.txt
 check_rows "$work/start.txt" 60 "start second"
 grep -q ' 开播倒计：' "$work/start.txt" || fail "start second: never counted down"
 grep -q ' 开播正计： 00:00:01 00:59:59$' "$work/start.txt" \

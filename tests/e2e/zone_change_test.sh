@@ -7,9 +7,10 @@
 
 seconds_of() { IFS=: read -r h m s <<<"${1%%.*}"; echo $((10#$h * 3600 + 10#$m * 60 + 10#$s)); }
 
-# The zone: UTC+3, daylight saving UTC+4. The change comes 15 s from now; daylight saving lasts
-# from it to the last day of the year, or late in December from the year's start to it.
-change=$(($(date +%s) + 15))
+# The zone: UTC+3, daylight saving UTC+4. The change comes 25 s from now, time enough for the
+# program to start on a busy machine; daylight saving lasts from it to the last day of the year,
+# or late in December from the year's start to it.
+change=$(($(date +%s) + 25))
 standard=$((change + 3 * 3600))
 day=$((10#$(date -u -d "@$standard" +%j) - 1))
 if ((day < 359)); then
@@ -32,9 +33,12 @@ start_local=$(date -d "@$start_at" +%T)
 make_app_dir "$(studio_config "$(date -d "@$start_at" '+%Y/%-m/%-d/%-H/%-M/%-S')" 60 假 0)"
 start_app
 wait_shown 参数设置 || fail "no settings window"
-left=$((change + 3 - $(date +%s)))
-((left >= 5)) || fail "the program took too long to start"
-probe sample Vantrel BeijingReadout,StartReadout "$left" 5 | tr -d '\r' >"$work/change.txt"
+# Reading from 4 s before the change to 3 s after it.
+now=$(date +%s)
+((now <= change - 3)) || fail "the program took too long to start"
+((now >= change - 4)) || sleep $((change - 4 - now))
+probe sample Vantrel BeijingReadout,StartReadout $((change + 3 - $(date +%s))) 5 \
+  | tr -d '\r' >"$work/change.txt"
 [ "$(wc -l <"$work/change.txt")" -ge 100 ] || fail "only $(wc -l <"$work/change.txt") samples"
 
 # Each sample: the probe's local time, the current-time row, the start row. The row shows the

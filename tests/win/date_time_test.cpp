@@ -197,13 +197,15 @@ TEST(LocalClockTest, ConvertsEachInstantByTheZonesRulesForIt) {
     EXPECT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
     return MsOf(local) - ticks / 10000;
   };
-  for (size_t i = 1; i < instants.size(); ++i) {
+  const size_t sampled = instants.size();
+  for (size_t i = 1; i < sampled; ++i) {
     if (offsetAt(instants[i - 1]) == offsetAt(instants[i])) continue;
     ++changes;
     // Narrow the change down to the second.
     std::int64_t low = instants[i - 1], high = instants[i];
     while (high - low > kTicksPerSecond) {
-      const std::int64_t middle = low + (high - low) / 2 / kTicksPerSecond * kTicksPerSecond;
+      const std::int64_t half = (high - low) / 2 / kTicksPerSecond * kTicksPerSecond;
+      const std::int64_t middle = low + (half > 0 ? half : kTicksPerSecond);
       (offsetAt(middle) == offsetAt(low) ? low : high) = middle;
     }
     for (std::int64_t around = -2; around <= 2; ++around) {
