@@ -14,7 +14,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr char kZeroTime[] = "00:00:00";
 constexpr UINT kTickMs = 100;
 
 const SystemZoneConversions kSystemZones;
@@ -36,6 +35,10 @@ Application::Application(ConfigWriter::WriteStep configWrite)
   clock_.onCreated = [this] { OnClockCreated(); };
   clock_.onTick = [this](ClockTimer timer) { OnClockTick(timer); };
   clock_.onCloseRequest = [this] { ConfirmExit(); };
+  // A save: the rows follow the new schedule at once. A start saved long past may move on.
+  clock_.onScheduleChanged = [this] {
+    if (FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
+  };
   clock_.AlignTimersToWallClock(true);
 }
 
@@ -114,26 +117,40 @@ void Application::AdvanceStartByOneDay() {
 
 void Application::ApplyNewStart(std::string startTime, std::string failureNote) {
   settings_.StartTime = std::move(startTime);
+  // The rows turn to the new start before anything else; a start still due for a later day moves
+  // on in the same step.
+  FollowScheduleChange();
   if (settingsWindow_) settingsWindow_->OnStartChanged(settings_.StartTime);
   const SettingKey& start = KeyOf(&Settings::StartTime);
   const ProfileWrite write{start.section, start.key, settings_.StartTime};
   configWriter_.Write(std::span(&write, 1), std::move(failureNote));
-  clock_.ResetEndCountdown();
 }
 
 void Application::ShowCurrentReadouts() {
-  // The window is shown once its creation is over: each running tick runs
-  // once now, so that its first frame shows the time and the countdowns
-  // rather than zeros. A tick started by another one in the first pass (the
-  // end tick, by the supervisor) runs in the second.
-  bool ran[kClockTimerCount] = {};
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int t = 0; t < kClockTimerCount; ++t) {
-      if (ran[t] || clock_.TimerInterval(t) == 0) continue;
-      ran[t] = true;
-      OnClockTick(static_cast<ClockTimer>(t));
-    }
-  }
+  // The window is shown once its creation is over: the rows are written now,
+  // so that its first frame shows the time and the countdowns rather than
+  // zeros. A start long past that the automatic move takes on is saved.
+  OnClockTick(ClockTimer::Clock);
+  if (FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
+}
+
+bool Application::FollowScheduleChange() {
+  const CountdownRefresh refresh = RefreshCountdown(Now(), CurrentSchedule(), kSystemZones);
+  if (refresh.newStartTime) settings_.StartTime = *refresh.newStartTime;
+  ShowStartRow(refresh.start);
+  ShowEndRow(refresh.end);
+  return refresh.newStartTime.has_value();
+}
+
+void Application::ShowStartRow(const StartTickResult& start) {
+  started_ = start.started;
+  clock_.SetLabelText(ClockControl::StartCaption, start.caption);
+  clock_.SetLabelText(ClockControl::StartReadout, start.readout);
+}
+
+void Application::ShowEndRow(const EndRowUpdate& end) {
+  clock_.SetTimerInterval(ClockTimer::End, end.endTimerRuns ? kTickMs : 0);
+  if (end.readout) clock_.SetLabelText(ClockControl::EndReadout, *end.readout);
 }
 
 void Application::ReportConfigWriteFailure(std::string_view what) {
@@ -154,6 +171,22 @@ Schedule Application::CurrentSchedule() const {
                   settings_.ResetWaitSeconds};
 }
 
+void Application::Supervise(DateTime now) {
+  const Schedule schedule = CurrentSchedule();
+  const SupervisorResult result = SupervisorTick(now, schedule, started_, kSystemZones);
+  // A failed save of the automatic roll-over is not reported: it would come
+  // back on every tick. The new start holds in memory all the same. The rows
+  // follow the moved start at once.
+  if (result.newStartTime) {
+    ApplyNewStart(*result.newStartTime);
+    return;
+  }
+  // An end timer started now runs its first tick at once, with the start
+  // row's second, not a tenth later.
+  const bool endRunning = clock_.TimerInterval(ClockTimer::End) != 0;
+  ShowEndRow(EndRowAfterSupervisor(now, schedule, result, endRunning, false, kSystemZones));
+}
+
 void Application::OnClockTick(ClockTimer timer) {
   // Each tick reads the clock once and the schedule afresh.
   const DateTime now = Now();
@@ -162,10 +195,11 @@ void Application::OnClockTick(ClockTimer timer) {
       clock_.SetLabelText(ClockControl::BeijingReadout, ClockTickText(now));
       break;
     case ClockTimer::Start: {
-      const StartTickResult result = StartTick(now, CurrentSchedule());
-      started_ = result.started;
-      clock_.SetLabelText(ClockControl::StartCaption, result.caption);
-      clock_.SetLabelText(ClockControl::StartReadout, result.readout);
+      const bool wasStarted = started_;
+      ShowStartRow(StartTick(now, CurrentSchedule()));
+      // The caption turned: the end row follows in this step, whether or not
+      // the supervisor's turn in this tenth has passed already.
+      if (started_ != wasStarted) Supervise(now);
       break;
     }
     case ClockTimer::End: {
@@ -174,19 +208,9 @@ void Application::OnClockTick(ClockTimer timer) {
       if (result.stop) clock_.SetTimerInterval(ClockTimer::End, 0);
       break;
     }
-    case ClockTimer::Supervisor: {
-      const SupervisorResult result = SupervisorTick(now, CurrentSchedule(), started_, kSystemZones);
-      // A failed save of the automatic roll-over is not reported: it would
-      // come back on every tick. The new start holds in memory all the same.
-      if (result.newStartTime) ApplyNewStart(*result.newStartTime);
-      if (result.endTimer == SupervisorResult::EndTimer::Run) {
-        clock_.SetTimerInterval(ClockTimer::End, kTickMs);
-      } else if (result.endTimer == SupervisorResult::EndTimer::Stop) {
-        clock_.SetTimerInterval(ClockTimer::End, 0);
-      }
-      if (result.resetEndReadout) clock_.SetLabelText(ClockControl::EndReadout, kZeroTime);
+    case ClockTimer::Supervisor:
+      Supervise(now);
       break;
-    }
     case ClockTimer::Count:
       break;
   }

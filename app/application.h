@@ -45,12 +45,20 @@ class Application {
  private:
   void OnClockCreated();
   void OnClockTick(ClockTimer timer);
-  // Runs the ticks once, before the clock window is first shown.
+  // Writes the rows once, before the clock window is first shown.
   void ShowCurrentReadouts();
-  // A new start: kept, announced, queued for config.ini; the end countdown
-  // stops at 00:00:00 until the supervisor finds the new start passed. A
-  // failed write is reported with `failureNote`, unless it is empty.
+  // A new start: kept, shown on the rows at once, announced, queued for
+  // config.ini. A failed write is reported with `failureNote`, unless it is
+  // empty.
   void ApplyNewStart(std::string startTime, std::string failureNote = {});
+  // The schedule changed: the start, supervisor and end decisions run again at
+  // once, so that the rows show the new schedule in this step. True when the
+  // automatic move took the start on to a later day (kept, not yet saved).
+  bool FollowScheduleChange();
+  // The supervisor's decision at `now`, with the end row it implies.
+  void Supervise(DateTime now);
+  void ShowStartRow(const StartTickResult& start);
+  void ShowEndRow(const EndRowUpdate& end);
   Schedule CurrentSchedule() const;
   // Tells the operator that config.ini could not be written, and where it is;
   // `what` says what was not saved. One box at a time: failures while it is

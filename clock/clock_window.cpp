@@ -2,6 +2,7 @@
 
 #include "clock/countdown.h"
 #include "clock/layout.h"
+#include "clock/local_clock_win.h"
 #include "monitors/monitor_enum.h"
 
 namespace vantrel {
@@ -17,13 +18,23 @@ void ClockWindow::OnCreated() {
   if (onCreated) onCreated();
 }
 
-void ClockWindow::ResetEndCountdown() {
-  SetTimerInterval(ClockTimer::End, 0);
-  SetLabelText(ClockControl::EndReadout, "00:00:00");
+namespace {
+
+// Posted to the clock window to read the zone's rules afresh once the year has moved on.
+UINT ZoneRefreshMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Vantrel.ZoneRefresh");
+  return message;
 }
+
+}  // namespace
 
 void ClockWindow::OnTimer(int timer) {
   if (onTick) onTick(static_cast<ClockTimer>(timer));
+  // The year has moved on: its rules are kept already, but the next year's are to be read. Not
+  // in the tick that found it, which shows a new second: after the ticks due with it.
+  if (LocalZoneRefreshDue() && !zoneRefreshPosted_) {
+    zoneRefreshPosted_ = PostMessageW(Hwnd(), ZoneRefreshMessage(), 0, 0) != FALSE;
+  }
 }
 
 void ClockWindow::OnDestroyed() {
@@ -32,6 +43,17 @@ void ClockWindow::OnDestroyed() {
 }
 
 bool ClockWindow::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+  if (msg == WM_TIMECHANGE || msg == WM_SETTINGCHANGE) {
+    // The zone, its daylight saving or the clock may have changed. Default handling follows.
+    RefreshLocalZone();
+    return false;
+  }
+  if (msg == ZoneRefreshMessage()) {
+    zoneRefreshPosted_ = false;
+    RefreshLocalZone();
+    result = 0;
+    return true;
+  }
   if (msg != WM_CLOSE) return false;
   // The on-air clock never closes by accident: a close request asks first.
   if (onCloseRequest) onCloseRequest();

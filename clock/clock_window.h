@@ -24,11 +24,16 @@ class ClockWindow : public ui::Form {
   // A request to close the window (Alt+F4, WM_CLOSE); nothing when unset.
   std::function<void()> onCloseRequest;
 
+  // The schedule changed (a save); the owner has the rows follow it at once.
+  std::function<void()> onScheduleChanged;
+
   void SetLabelText(ClockControl label, std::string_view gbk) { SetText(label, gbk); }
   std::string LabelText(ClockControl label) const { return Text(label); }
-  // Stops the end timer and shows 00:00:00 on the end row: what a move of the start does at once,
-  // so that no tick counts towards an end the start no longer has.
-  void ResetEndCountdown();
+  // Whoever changes the schedule calls this, so that no row counts towards a start or an end the
+  // schedule no longer has, not even until the timers' next ticks.
+  void ScheduleChanged() {
+    if (onScheduleChanged) onScheduleChanged();
+  }
   // Moves and sizes the window and its six labels.
   void ApplyLayout(const ClockLayout& layout);
   // Sizes the window to monitor `monitorNumber` (1 = the first), puts it at
@@ -41,6 +46,9 @@ class ClockWindow : public ui::Form {
   void OnTimer(int timer) override;
   void OnDestroyed() override;
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ private:
+  bool zoneRefreshPosted_ = false;
 };
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "clock/date_time.h"
 #include "base/text_values.h"
@@ -144,6 +145,45 @@ SupervisorResult SupervisorTick(DateTime now, const Schedule& schedule, bool sta
   // The end timer may have been started by the tick before; its next tick would count towards the
   // new end. It stops here, with the read-out at 00:00:00, in the same tick as the move.
   return {EndTimer::Stop, true, FormatSlashForm(moved)};
+}
+
+EndRowUpdate EndRowAfterSupervisor(DateTime now, const Schedule& schedule,
+                                   const SupervisorResult& supervisor, bool endTimerRunning,
+                                   bool scheduleChanged, const ZoneConversions& zones) {
+  using EndTimer = SupervisorResult::EndTimer;
+  switch (supervisor.endTimer) {
+    case EndTimer::Run:
+      // A running timer keeps the row in its own ticks, unless the row is stale.
+      if (endTimerRunning && !scheduleChanged) return {true, std::nullopt};
+      {
+        const EndTickResult end = EndTick(now, schedule, zones);
+        return {!end.stop, end.readout};
+      }
+    case EndTimer::Leave:
+      // After the end with no move: a stale row shows the end as reached, as a reset would.
+      if (scheduleChanged) return {false, FormatSeconds(0)};
+      return {endTimerRunning, std::nullopt};
+    case EndTimer::Stop:
+      break;
+  }
+  if (supervisor.resetEndReadout || scheduleChanged) return {false, FormatSeconds(0)};
+  return {false, std::nullopt};
+}
+
+CountdownRefresh RefreshCountdown(DateTime now, const Schedule& schedule,
+                                  const ZoneConversions& zones) {
+  Schedule current = schedule;
+  StartTickResult start = StartTick(now, current);
+  SupervisorResult supervisor = SupervisorTick(now, current, start.started, zones);
+  std::optional<std::string> moved = supervisor.newStartTime;
+  if (moved) {
+    // The move ends on a day where the supervisor rests: deciding again moves no further.
+    current.startTime = *moved;
+    start = StartTick(now, current);
+    supervisor = SupervisorTick(now, current, start.started, zones);
+  }
+  return {std::move(start), EndRowAfterSupervisor(now, current, supervisor, false, true, zones),
+          std::move(moved)};
 }
 
 }  // namespace vantrel

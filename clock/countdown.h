@@ -64,10 +64,38 @@ struct SupervisorResult {
 // startedCaption: the row-2 caption reads kCountingUpCaption. The broadcast counts as started
 // while that holds and the start has passed at `now`. A roll-over stops the end timer.
 //
-// Whoever else moves the start (the next-day hotkey, a save) stops the end timer and sets the end
-// read-out to 00:00:00 in the same step; the supervisor starts it again once the new start has
-// passed.
+// Whoever else changes the schedule (the next-day hotkey, a save) has the rows follow it at once
+// through RefreshCountdown.
 SupervisorResult SupervisorTick(DateTime now, const Schedule& schedule, bool startedCaption,
                                 const ZoneConversions& zones);
+
+// The end row once the supervisor has decided. A timer started now first falls due one interval
+// later, so when the supervisor starts the end timer, the end tick runs at once on the same
+// reading of the clock: the end row turns in the same pass as the start row.
+struct EndRowUpdate {
+  bool endTimerRuns;                   // the end timer runs after this
+  std::optional<std::string> readout;  // the end read-out to show now; none: it stays as it is
+};
+// endTimerRunning: the end timer ran before the supervisor's decision. scheduleChanged: the
+// schedule changed since the end row was last written, so whatever it shows is stale and is
+// written afresh (with the value a reset followed by the supervisor's and the end timer's next
+// ticks would settle on).
+EndRowUpdate EndRowAfterSupervisor(DateTime now, const Schedule& schedule,
+                                   const SupervisorResult& supervisor, bool endTimerRunning,
+                                   bool scheduleChanged, const ZoneConversions& zones);
+
+// The start, supervisor and end decisions run at once, in that order, on one reading of the
+// clock: what the rows show right after the schedule changed (a save, the next-day hotkey, the
+// roll-over) and before the window is first shown, instead of the end row waiting at 00:00:00
+// for the timers' next ticks.
+struct CountdownRefresh {
+  StartTickResult start;
+  EndRowUpdate end;
+  // The automatic move found the schedule's start due for a later day (a start saved long past);
+  // the rows already show the moved start, which is to be kept, saved and announced.
+  std::optional<std::string> newStartTime;
+};
+CountdownRefresh RefreshCountdown(DateTime now, const Schedule& schedule,
+                                  const ZoneConversions& zones);
 
 }  // namespace vantrel

@@ -75,7 +75,8 @@ bool IsLater(DateTime a, DateTime b);
 std::string PadTwo(std::string_view text);
 
 // Reading the clock and converting through the platform's file times, with the
-// zone offset in force now (date_time_win.cpp).
+// zone offset in force now, as the zone's rules give it for this instant
+// (date_time_win.cpp).
 DateTime Now();
 std::int64_t ToUnixSeconds(DateTime value);
 DateTime FromUnixSeconds(std::int64_t seconds);

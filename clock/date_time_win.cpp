@@ -7,10 +7,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "clock/date_time.h"
 #include "clock/local_clock_win.h"
+#include "clock/zone_rules.h"
+#include "ui/debug_report.h"
 
 namespace vantrel {
 namespace {
@@ -34,10 +38,109 @@ FILETIME FileTimeOf(std::int64_t ticks) {
   return time;
 }
 
-// Local time minus UTC in file-time ticks. LocalFileTimeToFileTime applies the offset in force
-// now to any time it converts, so one conversion of a fixed time gives the offset it applies to
-// every other.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Milliseconds since 1601 to milliseconds on the linear scale of date_time.h.
+constexpr std::int64_t kFileTimeOriginMs = kFileTimeOriginSeconds * 1000;
+
+ZoneChange ChangeOf(const SYSTEMTIME& t) {
+  return ZoneChange{t.wYear, t.wMonth,  t.wDayOfWeek, t.wDay,
+                    t.wHour, t.wMinute, t.wSecond,    t.wMilliseconds};
+}
+
+ZoneRules RulesOf(const TIME_ZONE_INFORMATION& zone) {
+  return ZoneRules{static_cast<int>(zone.Bias), static_cast<int>(zone.StandardBias),
+                   static_cast<int>(zone.DaylightBias), ChangeOf(zone.StandardDate),
+                   ChangeOf(zone.DaylightDate)};
+}
+
+// The zone's rules for the year before `year`, that year and the next. The rules the system
+// applies now stand for `year`; the years around it have their own where the zone's rules change
+// from year to year. Empty when the system gives none.
+ZoneYears ReadZoneYears(int year) {
+  ZoneYears years;
+  TIME_ZONE_INFORMATION current{};
+  if (GetTimeZoneInformation(&current) == TIME_ZONE_ID_INVALID) {
+    ui::ReportFailedCall(L"GetTimeZoneInformation");
+    return years;
+  }
+  DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
+  const bool perYear = GetDynamicTimeZoneInformation(&dynamic) != TIME_ZONE_ID_INVALID &&
+                       !dynamic.DynamicDaylightTimeDisabled;
+  years.firstYear = year - 1;
+  for (int y = year - 1; y <= year + 1; ++y) {
+    TIME_ZONE_INFORMATION forYear{};
+    const bool own = y != year && y > 0 && y < 30000 && perYear &&
+                     GetTimeZoneInformationForYear(static_cast<USHORT>(y), &dynamic, &forYear);
+    years.rules.push_back(RulesOf(own ? forYear : current));
+  }
+  return years;
+}
+
+// The zone's rules, read once and kept, so that a reading of the clock costs no call into the
+// system beyond the clock itself. Read again when the zone or the clock is changed and when the
+// year moves on (RefreshLocalZone); the reading that first finds a new year still has its rules.
+class LocalZone {
+ public:
+  // Local time minus UTC in minutes at `utcMs` (linear milliseconds); false before the rules could
+  // be read.
+  bool Offset(std::int64_t utcMs, std::int32_t& minutes) {
+    if (!read_.load(std::memory_order_acquire)) Refresh(utcMs);
+    AcquireSRWLockShared(&lock_);
+    const bool known = !years_.rules.empty();
+    if (known) {
+      minutes = LocalMinusUtcMinutes(utcMs, years_);
+      if (LocalYear(utcMs, years_) != centreYear_) due_.store(true, std::memory_order_relaxed);
+    }
+    ReleaseSRWLockShared(&lock_);
+    return known;
+  }
+
+  void Refresh(std::int64_t utcMs) {
+    // Read outside the lock: readers meanwhile go on with the rules they have.
+    const int year = LocalYear(utcMs, ZoneYears{});
+    ZoneYears years = ReadZoneYears(year);
+    const int centre = years.rules.empty() ? year : LocalYear(utcMs, years);
+    if (centre != year && !years.rules.empty()) years = ReadZoneYears(centre);
+    AcquireSRWLockExclusive(&lock_);
+    years_ = std::move(years);
+    centreYear_ = centre;
+    ReleaseSRWLockExclusive(&lock_);
+    due_.store(false, std::memory_order_relaxed);
+    read_.store(true, std::memory_order_release);
+  }
+
+  bool RefreshDue() const { return due_.load(std::memory_order_relaxed); }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  ZoneYears years_;
+  int centreYear_ = 0;
+  std::atomic<bool> read_{false};
+  std::atomic<bool> due_{false};
+};
+
+LocalZone& Zone() {
+  // Never destroyed: a reading may come late in the program's end.
+  static LocalZone* const zone = new LocalZone;
+  return *zone;
+}
+
+std::int64_t LinearMsOf(const FILETIME& time) {
+  return FloorDiv(TicksOf(time), 10000) + kFileTimeOriginMs;
+}
+
+// Local time minus UTC in file-time ticks now, by the zone's rules; by the system's own bias
+// where the rules cannot be read.
 std::int64_t LocalMinusUtcTicks() {
+  std::int32_t minutes = 0;
+  if (Zone().Offset(LinearMsOf(SystemClockNow()), minutes)) {
+    return std::int64_t{minutes} * 60 * kTicksPerSecond;
+  }
   constexpr std::int64_t kReference = kUnixEpochTicks + std::int64_t{946684800} * kTicksPerSecond;
   const FILETIME local = FileTimeOf(kReference);
   FILETIME utc;
@@ -45,29 +148,29 @@ std::int64_t LocalMinusUtcTicks() {
   return kReference - TicksOf(utc);
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-
 }  // namespace
 
+void RefreshLocalZone() { Zone().Refresh(LinearMsOf(SystemClockNow())); }
 
-// GetLocalTime adds the bias the system keeps for the zone and daylight-saving
-// state in force now; FileTimeToLocalFileTime adds that same bias.
-// SystemTimeToTzSpecificLocalTime instead applies the zone's rules to the date
-// it is given and does not follow the per-year (dynamic) rules that the
-// system's bias does, so it can disagree with GetLocalTime.
+bool LocalZoneRefreshDue() { return Zone().RefreshDue(); }
+
+// The offset is the zone's at the instant converted, by its rules, rather than the bias the
+// system keeps for the present: the system changes that bias a little after the change itself,
+// and a reading in between would show the old hour.
 bool UtcToLocalClock(const FILETIME& utc, SYSTEMTIME& local) {
+  std::int32_t minutes = 0;
   FILETIME localFile;
-  return FileTimeToLocalFileTime(&utc, &localFile) && FileTimeToSystemTime(&localFile, &local);
+  if (Zone().Offset(LinearMsOf(utc), minutes)) {
+    localFile = FileTimeOf(TicksOf(utc) + std::int64_t{minutes} * 60 * kTicksPerSecond);
+  } else if (!FileTimeToLocalFileTime(&utc, &localFile)) {
+    return false;
+  }
+  return FileTimeToSystemTime(&localFile, &local);
 }
 
 SYSTEMTIME LocalClockNow() {
   SYSTEMTIME now;
-  if (!HasPreciseSystemClock() || !UtcToLocalClock(SystemClockNow(), now)) GetLocalTime(&now);
+  if (!UtcToLocalClock(SystemClockNow(), now)) GetLocalTime(&now);
   return now;
 }
 

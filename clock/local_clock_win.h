@@ -7,15 +7,24 @@
 
 namespace vantrel {
 
-// A UTC file time as local time, converted the way GetLocalTime converts the
-// system time: with the zone offset in force now, daylight saving included.
-// False when the time cannot be converted.
+// A UTC file time as local time, with the offset the zone's rules give for that instant,
+// daylight saving included: at a change of daylight saving the first reading after it already
+// has the new offset. The rules are read from the system once and kept (RefreshLocalZone); where
+// they cannot be read, the system's own present bias applies. False when the time cannot be
+// converted.
 bool UtcToLocalClock(const FILETIME& utc, SYSTEMTIME& local);
 
 // The local time now. It comes from the precise system clock (Windows 8 and
 // later), so it turns at the very moment the system time passes a second
 // rather than at the next step of the coarse clock; where that clock is
-// missing it is GetLocalTime.
+// missing, from the ordinary system time.
 SYSTEMTIME LocalClockNow();
+
+// Reads the zone's rules afresh: after the zone, its daylight-saving setting or the clock was
+// changed (WM_TIMECHANGE, WM_SETTINGCHANGE), and once the year has moved on.
+void RefreshLocalZone();
+// A reading has found the clock in a year other than the one the kept rules were read around: the
+// rules are to be read afresh (the kept ones still cover that year).
+bool LocalZoneRefreshDue();
 
 }  // namespace vantrel

@@ -259,7 +259,7 @@ void SettingsWindow::SaveSettings() {
   // A start, length or wait the clock could not use is not saved at all.
   if (RefuseUnusableFields()) return;
   settings_ = SettingsShown();
-  clock_.ResetEndCountdown();
+  clock_.ScheduleChanged();
   SetVisible(false);
   // All keys go to the file in one replacement, never a half-saved set.
   if (onSave) onSave(SaveWrites(settings_));

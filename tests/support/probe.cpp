@@ -11,6 +11,8 @@
 //                                 control whose text begins with TEXT; OTHER>NAME a control of
 //                                 the window titled OTHER)
 //   probe sample TITLE NAME S MS  a control's text every MS ms for S seconds, and every change
+//                                 (NAME: form names separated by "," for several controls
+//                                 read together, their texts on one line in that order)
 //   probe answer TITLE ok|cancel  waits for a message box titled TITLE and answers it
 //   probe hold KEY SECONDS        holds Alt+KEY as another program's hotkey for a while
 //   probe active TITLE            the title of the active window of the thread owning TITLE
@@ -271,17 +273,33 @@ HWND FindControlByText(HWND top, const std::wstring& prefix) {
   return nullptr;
 }
 
-// Reads the control's text for `seconds`: a line every `intervalMs`, the local time to the
-// millisecond and the text, and in between, read back as fast as the program answers, a line for
-// every other text seen. A text shown only between two timer ticks of the same tenth shows too.
-int Sample(HWND control, double seconds, int intervalMs) {
+// The texts of the controls, separated by blanks. Several controls are read as one state of the
+// program: each read waits for the program to finish the message it is handling, so all of them
+// are read again until two rounds agree, and nothing changed between the first read and the last.
+std::wstring Texts(const std::vector<HWND>& controls) {
+  const auto round = [&] {
+    std::wstring texts;
+    for (HWND control : controls) texts += (texts.empty() ? L"" : L" ") + Text(control);
+    return texts;
+  };
+  std::wstring texts = round();
+  if (controls.size() < 2) return texts;
+  for (std::wstring again = round(); again != texts; again = round()) texts = again;
+  return texts;
+}
+
+// Reads the controls' texts for `seconds`: a line every `intervalMs`, the local time to the
+// millisecond and the texts, and in between, read back as fast as the program answers, a line
+// for every other text seen. A text shown only between two timer ticks of the same tenth shows
+// too.
+int Sample(const std::vector<HWND>& controls, double seconds, int intervalMs) {
   FinestTimerPeriod(true);
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
   ULONGLONG next = GetTickCount64();
   std::wstring last;
   bool first = true;
   for (ULONGLONG now = next; now < deadline; now = GetTickCount64()) {
-    const std::wstring text = Text(control);
+    const std::wstring text = Texts(controls);
     if (now >= next || first || text != last) {
       SYSTEMTIME at;
       GetLocalTime(&at);
@@ -393,6 +411,23 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Latency(watched, argc > 4 ? _wtoi(argv[4]) : 30);
   }
+  if (command == L"sample" && argc > 4) {
+    std::vector<HWND> controls;
+    const std::wstring names = argv[3];
+    for (size_t from = 0; from <= names.size();) {
+      size_t to = names.find(L',', from);
+      if (to == std::wstring::npos) to = names.size();
+      const std::wstring name = names.substr(from, to - from);
+      from = to + 1;
+      HWND control = FindControl(top, name);
+      if (!control) {
+        std::fprintf(stderr, "no control named %s\n", Utf8(name).c_str());
+        return 1;
+      }
+      controls.push_back(control);
+    }
+    return Sample(controls, _wtof(argv[4]), argc > 5 ? _wtoi(argv[5]) : 20);
+  }
   HWND control = FindControl(top, argv[3]);
   if (!control) {
     std::fprintf(stderr, "no control named %s\n", Utf8(argv[3]).c_str());
@@ -409,9 +444,6 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(GetParent(control), WM_COMMAND,
                  MAKEWPARAM(GetDlgCtrlID(control), EN_CHANGE), reinterpret_cast<LPARAM>(control));
     return 0;
-  }
-  if (command == L"sample" && argc > 4) {
-    return Sample(control, _wtof(argv[4]), argc > 5 ? _wtoi(argv[5]) : 20);
   }
   return 2;
 }

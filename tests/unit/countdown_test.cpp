@@ -362,18 +362,24 @@ class TickSequence {
     }
   }
 
-  // What the next-day hotkey and a save do: the new start is kept, and the end row stops at
-  // 00:00:00 at once.
+  // What the next-day hotkey, a save and the roll-over do: the new start is kept, and the start,
+  // supervisor and end decisions run again at once.
   void MoveStart(std::string start) {
     schedule_.startTime = std::move(start);
-    endReadout_ = "00:00:00";
-    endRunning_ = false;
     ++moves_;
+    const CountdownRefresh refresh = RefreshCountdown(now_, schedule_, zone_);
+    if (refresh.newStartTime) {
+      schedule_.startTime = *refresh.newStartTime;
+      ++moves_;
+    }
+    caption_ = refresh.start.caption;
+    Apply(refresh.end);
     Observe();
   }
   void SetProgrammeMinutes(std::string minutes) { schedule_.programmeMinutes = std::move(minutes); }
 
   const Schedule& schedule() const { return schedule_; }
+  const std::string& caption() const { return caption_; }
   const std::string& endReadout() const { return endReadout_; }
   bool endRunning() const { return endRunning_; }
   DateTime now() const { return now_; }
@@ -387,7 +393,10 @@ class TickSequence {
         return;
       case Handler::Start: {
         const StartTickResult result = StartTick(now_, schedule_);
+        const bool turned = result.caption != caption_;
         caption_ = result.caption;
+        // A caption that turns has the supervisor decide again at once.
+        if (turned) Run(Handler::Supervisor);
         return;
       }
       case Handler::End: {
@@ -400,18 +409,22 @@ class TickSequence {
       }
       case Handler::Supervisor: {
         const SupervisorResult result = SupervisorTick(now_, schedule_, caption_ == kUp, zone_);
-        if (result.newStartTime) MoveStart(*result.newStartTime);
-        if (result.endTimer == EndTimer::Run && !endRunning_) {
-          endRunning_ = true;
-          endStartedTenth_ = tenth_;
-        } else if (result.endTimer == EndTimer::Stop) {
-          endRunning_ = false;
+        if (result.newStartTime) {
+          MoveStart(*result.newStartTime);
+          return;
         }
-        if (result.resetEndReadout) endReadout_ = "00:00:00";
+        Apply(EndRowAfterSupervisor(now_, schedule_, result, endRunning_, false, zone_));
         break;
       }
     }
     Observe();
+  }
+
+  void Apply(const EndRowUpdate& update) {
+    // Setting a running timer's interval again leaves it as it is.
+    if (update.endTimerRuns && !endRunning_) endStartedTenth_ = tenth_;
+    endRunning_ = update.endTimerRuns;
+    if (update.readout) endReadout_ = *update.readout;
   }
 
   void Observe() {
@@ -524,17 +537,17 @@ TEST(StartUpSequenceTest, AProgrammeNotBegunNeverStartsTheEndTimer) {
   }
 }
 
-TEST(StartUpSequenceTest, AProgrammeOnAirCountsFromTheSecondTenth) {
+TEST(StartUpSequenceTest, AProgrammeOnAirCountsFromTheFirstTenth) {
   for (const TimerOrder& order : AllTimerOrders()) {
     SCOPED_TRACE(Describe(order));
     TickSequence ticks({"2024/5/1/19/30/0", "60", "真", ""}, At("2024/5/1/20/0/0"), 0, order);
-    ticks.RunUntil(200);
+    ticks.RunUntil(0);
     EXPECT_TRUE(ticks.endRunning());
     EXPECT_EQ(ticks.endReadout(), "00:30:00");
   }
 }
 
-TEST(StartMoveSequenceTest, ARollOverOntoAProgrammeOnAirCountsAgainAfterTheMove) {
+TEST(StartMoveSequenceTest, ARollOverOntoAProgrammeOnAirCountsAtTheMove) {
   // Three days old at start-up, the start rolls over to today's 19:30, which is on air.
   for (const TimerOrder& order : AllTimerOrders()) {
     SCOPED_TRACE(Describe(order));
@@ -543,8 +556,9 @@ TEST(StartMoveSequenceTest, ARollOverOntoAProgrammeOnAirCountsAgainAfterTheMove)
     ticks.observe = [&](const std::string& readout, bool running) {
       if (ticks.moves() == 1 && !checked) {
         checked = true;
-        EXPECT_EQ(readout, "00:00:00");
-        EXPECT_FALSE(running);
+        EXPECT_EQ(readout, "00:30:00");
+        EXPECT_TRUE(running);
+        EXPECT_EQ(ticks.caption(), kUp);
       }
     };
     ticks.RunUntil(500);
@@ -555,8 +569,8 @@ TEST(StartMoveSequenceTest, ARollOverOntoAProgrammeOnAirCountsAgainAfterTheMove)
   }
 }
 
-TEST(StartMoveSequenceTest, ASaveOfALongerProgrammeCountsToTheNewEnd) {
-  // The start stays; the save resets the end row, and the supervisor starts it on the new end.
+TEST(StartMoveSequenceTest, ASaveOfALongerProgrammeCountsToTheNewEndAtOnce) {
+  // The start stays; the end row turns to the new end in the save itself.
   for (const TimerOrder& order : AllTimerOrders()) {
     SCOPED_TRACE(Describe(order));
     TickSequence ticks({"2024/5/1/19/30/0", "60", "真", ""}, At("2024/5/1/20/0/0"), 0, order);
@@ -564,9 +578,284 @@ TEST(StartMoveSequenceTest, ASaveOfALongerProgrammeCountsToTheNewEnd) {
     EXPECT_EQ(ticks.endReadout(), "00:30:00");
     ticks.SetProgrammeMinutes("90");
     ticks.MoveStart(ticks.schedule().startTime);
-    EXPECT_EQ(ticks.endReadout(), "00:00:00");
+    EXPECT_EQ(ticks.endReadout(), "01:00:00");
+    EXPECT_TRUE(ticks.endRunning());
     ticks.RunUntil(1200);
     EXPECT_EQ(ticks.endReadout(), "00:59:59");
+  }
+}
+
+// What the rows must agree on at `now` under `schedule`: the end row shows the time left while
+// the start has passed and its end has not (00:00:00 otherwise), and the caption counts up once
+// the start has passed.
+std::string SettledEndRow(DateTime now, const Schedule& schedule, const ZoneConversions& zones) {
+  if (!IsLater(now, ParseDateTime(schedule.startTime))) return "00:00:00";
+  return EndTick(now, schedule, zones).readout;
+}
+
+// A change of the schedule, or none, while the timers tick around some moment of a programme.
+struct AgreementCase {
+  const char* name;
+  Schedule schedule;
+  std::int64_t first_ms;    // the first tick, after 20:00:00 on 2024-05-01
+  std::int64_t change_ms;   // a save or the hotkey in this tenth; -1: none
+  const char* new_start;    // the start the change sets; nullptr: the same start (a save)
+  const char* new_minutes;  // the programme length the change sets; nullptr: the same
+  std::int64_t last_ms;
+  const char* shown_after_change;  // the end row right after the change; nullptr: no change
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
+
+class RowAgreementTest : public testing::TestWithParam<AgreementCase> {};
+
+// After every tenth's pass of the timers and right after every change of the schedule, in every
+// order of the timers and wherever a change falls within a tenth, the end row shows what the
+// start row implies: no tenth of 00:00:00 while the programme is on, no stale count after a move.
+TEST_P(RowAgreementTest, TheEndRowNeverContradictsTheStartRow) {
+  const AgreementCase& c = GetParam();
+  const DateTime base = At("2024/5/1/20/0/0");
+  const int slots = c.change_ms < 0 ? 1 : 5;
+  for (const TimerOrder& order : AllTimerOrders()) {
+    for (int change_slot = 0; change_slot < slots; ++change_slot) {
+      for (std::int64_t phase : {0, 40}) {
+        SCOPED_TRACE(testing::Message() << Describe(order) << ", change before handler "
+                                        << change_slot << ", ticks at +" << phase << " ms");
+        TickSequence ticks(c.schedule, base, c.first_ms + phase, order);
+        const DateTime unused = 0;  // no empty start here
+        const FakeZone zone(unused, 8 * 3600);
+        int wrong = 0;
+        const auto check = [&](const char* when) {
+          const std::string expected = SettledEndRow(ticks.now(), ticks.schedule(), zone);
+          const bool started = IsLater(ticks.now(), ParseDateTime(ticks.schedule().startTime));
+          if (ticks.endReadout() == expected && ticks.caption() == (started ? kUp : kDown)) return;
+          if (++wrong == 1) {
+            ADD_FAILURE() << when << " at " << FormatSlashForm(ticks.now()) << " the end row shows "
+                          << ticks.endReadout() << " where " << expected << " is due, caption "
+                          << ticks.caption();
+          }
+        };
+        bool changed = false;
+        ticks.between = [&](std::int64_t ms, int slot) {
+          if (c.change_ms >= 0 && ms == c.change_ms + phase && slot == change_slot) {
+            if (c.new_minutes) ticks.SetProgrammeMinutes(c.new_minutes);
+            ticks.MoveStart(c.new_start ? c.new_start : ticks.schedule().startTime);
+            changed = true;
+            EXPECT_EQ(ticks.endReadout(), c.shown_after_change);
+            check("right after the change");
+          }
+          if (slot == 4) check("after the pass");
+        };
+        ticks.RunUntil(c.last_ms + phase);
+        EXPECT_EQ(changed, c.change_ms >= 0);
+        if (wrong > 0) return;
+      }
+    }
+  }
+}
+
+const AgreementCase kAgreementCases[] = {
+    // The start second of a one-hour programme at 20:00: the end row turns with the start row.
+    {"StartSecond", {"2024/5/1/20/0/3", "60", "真", "0"}, 0, -1, nullptr, nullptr, 6000, nullptr},
+    // Its end and the roll-over one second after it.
+    {"EndAndRollOver",
+     {"2024/5/1/19/0/3", "60", "真", "0"},
+     0,
+     -1,
+     nullptr,
+     nullptr,
+     6000,
+     nullptr},
+    {"EndAndWait", {"2024/5/1/19/0/2", "60", "真", "2"}, 0, -1, nullptr, nullptr, 7000, nullptr},
+    {"EndWithoutReset", {"2024/5/1/19/0/2", "60", "", "0"}, 0, -1, nullptr, nullptr, 5000, nullptr},
+    // Saves on air: unchanged, a longer programme, a shorter one that has ended, a later start.
+    {"SaveUnchanged",
+     {"2024/5/1/19/30/0", "60", "真", "0"},
+     0,
+     1500,
+     nullptr,
+     nullptr,
+     3000,
+     "00:29:59"},
+    {"SaveLonger", {"2024/5/1/19/30/0", "60", "真", "0"}, 0, 1500, nullptr, "90", 3000, "00:59:59"},
+    {"SaveEnded", {"2024/5/1/19/30/0", "60", "", "0"}, 0, 1500, nullptr, "20", 3000, "00:00:00"},
+    {"SaveLaterStart",
+     {"2024/5/1/19/30/0", "60", "真", "0"},
+     0,
+     1500,
+     "2024/5/1/21/0/0",
+     nullptr,
+     3000,
+     "00:00:00"},
+    {"SaveEarlierStart",
+     {"2024/5/1/20/30/0", "60", "真", "0"},
+     0,
+     1500,
+     "2024/5/1/19/45/0",
+     nullptr,
+     3000,
+     "00:44:59"},
+    // A start saved days ago with the automatic move on: moved onto today's programme on air.
+    {"SaveStartDaysAgo",
+     {"2024/5/1/20/30/0", "60", "真", "0"},
+     0,
+     1500,
+     "2024/4/27/19/45/0",
+     nullptr,
+     3000,
+     "00:44:59"},
+    // The next-day hotkey on air.
+    {"NextDayOnAir",
+     {"2024/5/1/19/30/0", "60", "真", "0"},
+     0,
+     1500,
+     "2024/5/2/19/30/0",
+     nullptr,
+     3000,
+     "00:00:00"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RowAgreementTest, testing::ValuesIn(kAgreementCases),
+                         [](const testing::TestParamInfo<AgreementCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(EndRowAfterSupervisorTest, TheEndTickRunsAtOnceWhenTheSupervisorStartsIt) {
+  DateTime now = At("2024/5/1/20/0/1");
+  const FakeZone zone(now, 8 * 3600);
+  const Schedule schedule{"2024/5/1/20/0/0", "60", "真", "30"};
+  const SupervisorResult run = SupervisorTick(now, schedule, true, zone);
+  ASSERT_EQ(run.endTimer, EndTimer::Run);
+  const struct {
+    bool running, changed, runs_after;
+    const char* readout;  // nullptr: left as it is
+  } cases[] = {
+      {false, false, true, "00:59:59"},  // started now: its tick runs at once
+      {true, false, true, nullptr},      // running: its own tick keeps the row
+      {true, true, true, "00:59:59"},    // running, but the row is stale
+      {false, true, true, "00:59:59"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "running " << c.running << " changed " << c.changed);
+    const EndRowUpdate update =
+        EndRowAfterSupervisor(now, schedule, run, c.running, c.changed, zone);
+    EXPECT_EQ(update.endTimerRuns, c.runs_after);
+    EXPECT_EQ(update.readout, c.readout ? std::optional<std::string>(c.readout) : std::nullopt);
+  }
+}
+
+TEST(EndRowAfterSupervisorTest, InTheWaitTheStartedTimerStopsAtOnceAtZero) {
+  DateTime now = At("2024/5/1/21/0/10");
+  const FakeZone zone(now, 0);
+  const Schedule schedule{"2024/5/1/20/0/0", "60", "真", "30"};
+  const SupervisorResult run = SupervisorTick(now, schedule, true, zone);
+  ASSERT_EQ(run.endTimer, EndTimer::Run);
+  const EndRowUpdate update = EndRowAfterSupervisor(now, schedule, run, false, false, zone);
+  EXPECT_FALSE(update.endTimerRuns);
+  EXPECT_EQ(update.readout, "00:00:00");
+}
+
+TEST(EndRowAfterSupervisorTest, StopAndLeave) {
+  DateTime now = At("2024/5/1/21/0/31");
+  const FakeZone zone(now, 0);
+  const Schedule off{"2024/5/1/20/0/0", "60", "", "30"};
+  const SupervisorResult leave = SupervisorTick(now, off, true, zone);
+  ASSERT_EQ(leave.endTimer, EndTimer::Leave);
+  // Left alone, a running timer runs on and stops itself; after a change the row is reset.
+  EXPECT_TRUE(EndRowAfterSupervisor(now, off, leave, true, false, zone).endTimerRuns);
+  EXPECT_FALSE(EndRowAfterSupervisor(now, off, leave, true, false, zone).readout);
+  EXPECT_FALSE(EndRowAfterSupervisor(now, off, leave, false, false, zone).endTimerRuns);
+  const EndRowUpdate changed = EndRowAfterSupervisor(now, off, leave, true, true, zone);
+  EXPECT_FALSE(changed.endTimerRuns);
+  EXPECT_EQ(changed.readout, "00:00:00");
+  const SupervisorResult stop = SupervisorTick(now, {"2024/5/1/22/0/0", "60", "", ""}, true, zone);
+  ASSERT_EQ(stop.endTimer, EndTimer::Stop);
+  for (const bool running : {false, true}) {
+    const EndRowUpdate update = EndRowAfterSupervisor(now, off, stop, running, false, zone);
+    EXPECT_FALSE(update.endTimerRuns);
+    EXPECT_EQ(update.readout, "00:00:00");
+  }
+}
+
+TEST(RefreshCountdownTest, AllRowsFromOneReading) {
+  DateTime now = 0;
+  const FakeZone zone(now, 8 * 3600);
+  const struct {
+    const char* now;
+    Schedule schedule;
+    const char* caption;
+    const char* start_readout;
+    bool end_runs;
+    const char* end_readout;
+    const char* new_start;  // nullptr: none
+  } cases[] = {
+      {"2024/5/1/19/0/0",
+       {"2024/5/1/20/0/0", "60", "真", "30"},
+       "开播倒计：",
+       "01:00:00",
+       false,
+       "00:00:00",
+       nullptr},
+      {"2024/5/1/20/0/0",
+       {"2024/5/1/20/0/0", "60", "真", "30"},
+       "开播倒计：",
+       "00:00:00",
+       false,
+       "00:00:00",
+       nullptr},
+      {"2024/5/1/20/0/1",
+       {"2024/5/1/20/0/0", "60", "真", "30"},
+       "开播正计：",
+       "00:00:01",
+       true,
+       "00:59:59",
+       nullptr},
+      {"2024/5/1/21/0/0",
+       {"2024/5/1/20/0/0", "60", "真", "30"},
+       "开播正计：",
+       "01:00:00",
+       true,
+       "00:00:00",
+       nullptr},
+      {"2024/5/1/21/0/10",
+       {"2024/5/1/20/0/0", "60", "真", "30"},
+       "开播正计：",
+       "01:00:10",
+       false,
+       "00:00:00",
+       nullptr},
+      {"2024/5/1/21/0/31",
+       {"2024/5/1/20/0/0", "60", "", "30"},
+       "开播正计：",
+       "01:00:31",
+       false,
+       "00:00:00",
+       nullptr},
+      {"2024/5/1/21/0/31",
+       {"2024/5/1/20/0/0", "60", "真", "30"},
+       "开播倒计：",
+       "22:59:29",
+       false,
+       "00:00:00",
+       "2024/5/2/20/0/0"},
+      {"2024/5/1/20/30/0",
+       {"2024/4/28/20/0/0", "60", "真", ""},
+       "开播正计：",
+       "00:30:00",
+       true,
+       "00:30:00",
+       "2024/5/1/20/0/0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.now << " " << c.schedule.startTime);
+    now = At(c.now);
+    const CountdownRefresh refresh = RefreshCountdown(now, c.schedule, zone);
+    EXPECT_EQ(refresh.start.caption, c.caption);
+    EXPECT_EQ(refresh.start.readout, c.start_readout);
+    EXPECT_EQ(refresh.end.endTimerRuns, c.end_runs);
+    EXPECT_EQ(refresh.end.readout, c.end_readout);
+    EXPECT_EQ(refresh.newStartTime,
+              c.new_start ? std::optional<std::string>(c.new_start) : std::nullopt);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "clock/local_clock_win.h"
 #include "ui/text_win.h"
 
 namespace vantrel {
@@ -84,23 +85,33 @@ TEST_F(ClockWindowTest, TimersTickThroughTheMessageLoop) {
   EXPECT_GE(ticks[static_cast<int>(ClockTimer::Supervisor)], 2);
 }
 
-TEST_F(ClockWindowTest, ResettingTheEndCountdownStopsItsTimerAtZero) {
-  int endTicks = 0;
-  window.onTick = [&](ClockTimer t) { endTicks += t == ClockTimer::End; };
-  window.SetTimerInterval(ClockTimer::End, 100);
-  window.SetLabelText(ClockControl::EndReadout, "00:29:59");
-  window.ResetEndCountdown();
-  EXPECT_EQ(window.TimerInterval(ClockTimer::End), 0u);
-  EXPECT_EQ(window.LabelText(ClockControl::EndReadout), "00:00:00");
-  // No end tick is left queued to write over it.
-  const ULONGLONG end = GetTickCount64() + 300;
-  MSG msg;
-  while (GetTickCount64() < end) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(5);
+TEST_F(ClockWindowTest, AScheduleChangeReachesTheOwnerAtOnce) {
+  window.ScheduleChanged();  // nobody listening: nothing happens
+  int changes = 0;
+  window.onScheduleChanged = [&] {
+    ++changes;
+    window.SetLabelText(ClockControl::EndReadout, "00:29:59");
+  };
+  window.ScheduleChanged();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(window.LabelText(ClockControl::EndReadout), "00:29:59");
+}
+
+// The zone's rules are read again when the system says the zone or the clock changed; the window
+// goes on as before.
+TEST_F(ClockWindowTest, ZoneAndTimeChangesAreTakenIn) {
+  for (const UINT message : {UINT{WM_TIMECHANGE}, UINT{WM_SETTINGCHANGE}}) {
+    SendMessageW(window.Hwnd(), message, 0, 0);
+    EXPECT_TRUE(IsWindow(window.Hwnd()));
+    EXPECT_FALSE(LocalZoneRefreshDue());
+    const SYSTEMTIME now = LocalClockNow();
+    SYSTEMTIME platform;
+    GetLocalTime(&platform);
+    // Minutes of the day apart, around midnight too: at most the one that may turn in between.
+    const int apart =
+        ((now.wHour * 60 + now.wMinute) - (platform.wHour * 60 + platform.wMinute) + 1440) % 1440;
+    EXPECT_TRUE(apart == 0 || apart == 1 || apart == 1439) << apart;
   }
-  EXPECT_EQ(endTicks, 0);
-  EXPECT_EQ(window.LabelText(ClockControl::EndReadout), "00:00:00");
 }
 
 TEST_F(ClockWindowTest, ChangingALabelTextRepaintsOnlyItsBox) {

@@ -169,6 +169,64 @@ TEST(LocalClockTest, IsGetLocalTimeWithinOneStepOfTheSystemClock) {
   }
 }
 
+// Every instant of this year converts as the zone's own rules for it say: through both changes
+// of daylight saving, to the second on either side of each, and not with the offset in force now.
+TEST(LocalClockTest, ConvertsEachInstantByTheZonesRulesForIt) {
+  TIME_ZONE_INFORMATION zone{};
+  ASSERT_NE(GetTimeZoneInformation(&zone), TIME_ZONE_ID_INVALID);
+  SYSTEMTIME today;
+  GetSystemTime(&today);
+  SYSTEMTIME first{};
+  first.wYear = today.wYear;
+  first.wMonth = 1;
+  first.wDay = 2;
+  FILETIME start;
+  ASSERT_TRUE(SystemTimeToFileTime(&first, &start));
+  // Every 3 hours 7 minutes through the year, and each second around a change of the offset.
+  std::vector<std::int64_t> instants;
+  constexpr std::int64_t kStep = (3 * 3600 + 7 * 60) * kTicksPerSecond;
+  for (std::int64_t t = TicksOf(start); t < TicksOf(start) + 362 * 86400 * kTicksPerSecond;
+       t += kStep) {
+    instants.push_back(t);
+  }
+  int changes = 0;
+  const auto offsetAt = [](std::int64_t ticks) {
+    const FILETIME utcFile = FileTimeOf(ticks);
+    SYSTEMTIME utc, local;
+    EXPECT_TRUE(FileTimeToSystemTime(&utcFile, &utc));
+    EXPECT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local));
+    return MsOf(local) - ticks / 10000;
+  };
+  const size_t sampled = instants.size();
+  for (size_t i = 1; i < sampled; ++i) {
+    if (offsetAt(instants[i - 1]) == offsetAt(instants[i])) continue;
+    ++changes;
+    // Narrow the change down to the second.
+    std::int64_t low = instants[i - 1], high = instants[i];
+    while (high - low > kTicksPerSecond) {
+      const std::int64_t half = (high - low) / 2 / kTicksPerSecond * kTicksPerSecond;
+      const std::int64_t middle = low + (half > 0 ? half : kTicksPerSecond);
+      (offsetAt(middle) == offsetAt(low) ? low : high) = middle;
+    }
+    for (std::int64_t around = -2; around <= 2; ++around) {
+      instants.push_back(high + around * kTicksPerSecond);
+      instants.push_back(high + around * kTicksPerSecond - 10000);  // a millisecond before
+    }
+  }
+  for (const std::int64_t ticks : instants) {
+    const FILETIME utcFile = FileTimeOf(ticks);
+    SYSTEMTIME utc, expected, converted{};
+    ASSERT_TRUE(FileTimeToSystemTime(&utcFile, &utc));
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &expected));
+    ASSERT_TRUE(UtcToLocalClock(utcFile, converted));
+    EXPECT_EQ(MsOf(converted), MsOf(expected))
+        << utc.wYear << "-" << utc.wMonth << "-" << utc.wDay << " " << utc.wHour << ":"
+        << utc.wMinute << ":" << utc.wSecond << "." << utc.wMilliseconds << " UTC";
+  }
+  // A zone with daylight saving changes twice a year (as this test's zones are chosen).
+  EXPECT_EQ(changes, zone.DaylightDate.wMonth != 0 && zone.DaylightBias != 0 ? 2 : 0);
+}
+
 TEST(DateTimeWinTest, ZeroReadsAsNow) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const DateTime before = Now();
