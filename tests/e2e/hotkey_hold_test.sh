@@ -38,17 +38,6 @@ x.XCloseDisplay(dpy)
 PY
 }
 
-# A point of the clock window that the settings window does not cover, with
-# the pointer left there: hotkeys reach the program while it is over one of
-# its windows.
-focus_clock() {
-  local cx cy cw ch sx sy sw sh
-  IFS=, read -r cx cy cw ch <<<"$(window_rect Vantrel)"
-  IFS=, read -r sx sy sw sh <<<"$(window_rect 参数设置)"
-  local x=$((cx + cw - 10)) y=$((cy + ch - 10))
-  (( x >= sx + sw || y >= sy + sh )) || fail "the settings window ($sx,$sy,$sw,$sh) covers the clock ($cx,$cy,$cw,$ch)"
-  click_at "$x" "$y"
-}
 
 # Holds Alt+KEY for two seconds, long past the keyboard's repeat delay.
 hold() {

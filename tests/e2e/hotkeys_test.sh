@@ -17,15 +17,6 @@ expect_current_time() {
   diff=$(( ($(seconds_of "$now") - $(seconds_of "$shown") + 86400) % 86400 ))
   (( diff <= 2 )) || fail "$1: clock shows $shown at $now"
 }
-# A point of the clock window that the settings window does not cover.
-focus_clock() {
-  local cx cy cw ch sx sy sw sh
-  IFS=, read -r cx cy cw ch <<<"$(window_rect Vantrel)"
-  IFS=, read -r sx sy sw sh <<<"$(window_rect 参数设置)"
-  local x=$((cx + cw - 10)) y=$((cy + ch - 10))
-  (( x >= sx + sw || y >= sy + sh )) || fail "the settings window ($sx,$sy,$sw,$sh) covers the clock ($cx,$cy,$cw,$ch)"
-  click_at "$x" "$y"
-}
 
 [ "$(window_visible Vantrel)" = 1 ] || fail "the clock window is not shown at start"
 expect_current_time "at start"

@@ -102,6 +102,18 @@ config_value() { config_text | awk -F= -v k="$1" '$1 == k { print substr($0, len
 
 # Clicks a point of the screen (desktop coordinates).
 click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+
+# A point of the clock window that the settings window does not cover, with
+# the pointer left there: hotkeys reach the program while it is over one of
+# its windows.
+focus_clock() {
+  local cx cy cw ch sx sy sw sh
+  IFS=, read -r cx cy cw ch <<<"$(window_rect Vantrel)"
+  IFS=, read -r sx sy sw sh <<<"$(window_rect 参数设置)"
+  local x=$((cx + cw - 10)) y=$((cy + ch - 10))
+  (( x >= sx + sw || y >= sy + sh )) || fail "the settings window ($sx,$sy,$sw,$sh) covers the clock ($cx,$cy,$cw,$ch)"
+  click_at "$x" "$y"
+}
 # Clicks the middle of a control of the window titled $1.
 client_origin() { probe dump "$1" | head -1 | tr '|' '\n' | grep '^client=' | cut -d= -f2; }
 click_control() {
