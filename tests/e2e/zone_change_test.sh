@@ -43,13 +43,17 @@ probe sample Vantrel BeijingReadout,StartReadout $((change + 3 - $(date +%s))) 5
 
 # Each sample: the probe's local time, the current-time row, the start row. The row shows the
 # probe's second or, just after a second turned, the one before; the start row is the time since
-# the start on the same clock.
-wrong=$(awk -v start="$(seconds_of "$start_local")" '
+# the start on the same clock. The probe reads its time with GetLocalTime, which under Wine keeps
+# the old offset for a moment after the change: a probe time in the second after the change,
+# read on the old offset, goes with a row that shows the first second after it.
+wrong=$(awk -v start="$(seconds_of "$start_local")" -v before="$(seconds_of "$before")" \
+  -v after="$after" '
   function secs(t, f) { split(t, f, ":"); return f[1] * 3600 + f[2] * 60 + int(f[3]) }
   {
     late = (secs($1) - secs($2) + 86400) % 86400
     counted = (secs($2) - start + 86400) % 86400
-    if (late > 1 || counted != secs($3)) { print; exit }
+    probeOnOldOffset = $2 == after && (secs($1) - before + 86400) % 86400 <= 1
+    if ((late > 1 && !probeOnOldOffset) || counted != secs($3)) { print; exit }
   }' "$work/change.txt")
 [ -z "$wrong" ] || fail "zone $TZ, change $before -> $after: the rows show $wrong"
 grep -q " $before " "$work/change.txt" || fail "never showed $before (the last second before)"
