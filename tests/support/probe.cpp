@@ -16,6 +16,7 @@
 //   probe active TITLE            the title of the active window of the thread owning TITLE
 //   probe focus TITLE             the name of the control that has the keyboard focus in
 //                                 the thread owning TITLE (empty when it has no name)
+//   probe face FACE               1 when a font of face FACE is installed for every program, else 0
 
 #include <windows.h>
 #include <commctrl.h>
@@ -324,6 +325,23 @@ int wmain(int argc, wchar_t** argv) {
       if (GetTickCount64() > deadline) return 1;
       Sleep(50);
     }
+    return 0;
+  }
+  if (command == L"face") {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(wanted.lfFaceName, title.c_str(), LF_FACESIZE - 1);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        screen, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM lp) -> int {
+          *reinterpret_cast<bool*>(lp) = true;
+          return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    std::printf("%d\n", found ? 1 : 0);
     return 0;
   }
   if (command == L"count") {
