@@ -10,6 +10,7 @@
 #include "monitors/monitor_enum.h"
 #include "monitors/monitor_window.h"
 #include "monitors/placement.h"
+#include "settings/reminder_page.h"
 #include "settings/start_time.h"
 #include "ui/owned.h"
 
@@ -29,6 +30,9 @@ enum class Shown {
   Slider,   // a slider's position
   Monitor,  // the monitor list's selection, by number
   Start,    // the date picker and the three time fields
+  // An optional setting, left out of config.ini until set (OptionalSettingToSave).
+  OptionalNumber,  // an edit box, verbatim
+  OptionalFlag,    // a check box
 };
 
 struct SettingControl {
@@ -49,6 +53,11 @@ constexpr SettingControl kSettingControls[] = {
     {&Settings::TextMargin, TextMargin, Shown::Slider},
     {&Settings::DigitMargin, DigitMargin, Shown::Slider},
     {&Settings::FontSize, FontSize, Shown::Slider},
+    {&Settings::WarningSeconds, WarningSeconds, Shown::OptionalNumber},
+    {&Settings::DangerSeconds, DangerSeconds, Shown::OptionalNumber},
+    {&Settings::BlinkSeconds, BlinkSeconds, Shown::OptionalNumber},
+    {&Settings::Overtime, Overtime, Shown::OptionalFlag},
+    {&Settings::SyncLamp, SyncLamp, Shown::OptionalFlag},
 };
 static_assert(std::size(kSettingControls) == std::size(kSettingKeys));
 
@@ -91,12 +100,14 @@ void SettingsWindow::PopulateSettingsWindow() {
     const std::string& value = settings_.*field.member;
     switch (field.shown) {
       case Shown::Text:
+      case Shown::OptionalNumber:
         SetText(field.control, value);
         break;
       case Shown::Number:
         SetText(field.control, std::to_string(TextToInt(value)));
         break;
       case Shown::Flag:
+      case Shown::OptionalFlag:
         SetChecked(field.control, IsFlagOn(value));
         break;
       case Shown::Slider:
@@ -137,6 +148,13 @@ Settings SettingsWindow::SettingsShown() const {
         break;
       case Shown::Start:
         value = composedStart_;
+        break;
+      case Shown::OptionalNumber:
+        value = OptionalSettingToSave(Text(field.control), settings_.*field.member, false);
+        break;
+      case Shown::OptionalFlag:
+        value =
+            OptionalSettingToSave(FlagText(Checked(field.control)), settings_.*field.member, true);
         break;
     }
   }
@@ -196,6 +214,7 @@ void SettingsWindow::ApplyDisplayTuning() {
 }
 
 void SettingsWindow::SaveSettings() {
+  if (!RemindersUsable()) return;
   settings_ = SettingsShown();
   clock_.ResetEndCountdown();
   SetVisible(false);
@@ -204,6 +223,20 @@ void SettingsWindow::SaveSettings() {
   const bool saved = WriteConfigValues(ConfigPath(), SaveWrites(settings_));
   ApplyDisplayTuning();
   if (!saved && onSaveFailed) onSaveFailed("参数未能保存");
+}
+
+bool SettingsWindow::RemindersUsable() {
+  const std::optional<std::string> problem =
+      ReminderSecondsProblem(Text(WarningSeconds), Text(DangerSeconds), Text(BlinkSeconds));
+  if (!problem) return true;
+  SelectPage(Pages, static_cast<int>(SettingsPage::Reminders));
+  ui::ShowMessage(Hwnd(), *problem, "参数设置", MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+void SettingsWindow::ShowReminderPreview() {
+  SetText(PreviewWarning, PreviewTime(Text(WarningSeconds)));
+  SetText(PreviewDanger, PreviewTime(Text(DangerSeconds)));
 }
 
 void SettingsWindow::OnTimer(int timer) {
@@ -265,6 +298,10 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
       break;
     case Credits:
       if (event == ui::Event::MousePressed) OpenMakerPage();
+      break;
+    case WarningSeconds:
+    case DangerSeconds:
+      if (event == ui::Event::TextChanged) ShowReminderPreview();
       break;
     default:
       break;
