@@ -230,7 +230,7 @@ bool SettingsWindow::RemindersUsable() {
       ReminderSecondsProblem(Text(WarningSeconds), Text(DangerSeconds), Text(BlinkSeconds));
   if (!problem) return true;
   SelectPage(Pages, static_cast<int>(SettingsPage::Reminders));
-  ui::ShowMessage(Hwnd(), *problem, "参数设置", MB_OK | MB_ICONWARNING);
+  ui::ShowMessage(Hwnd(), *problem, "参数有误", MB_OK | MB_ICONWARNING);
   return false;
 }
 
