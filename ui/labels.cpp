@@ -136,12 +136,6 @@ void Form::SetLabelColour(Id index, COLORREF colour) {
   }
 }
 
-COLORREF Form::LabelColour(Id index) const {
-  HWND control = ControlHwnd(index);
-  const LabelData* data = control ? DataOf(control) : nullptr;
-  return data ? data->colour : RGB(0, 0, 0);
-}
-
 void Form::RecreateFonts() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     const Kind kind = form_.controls[i].kind;

@@ -166,7 +166,6 @@ class Form {
   void SetFontPoints(Id index, int points);
   // Transparent labels: the colour their text (or lamp) is drawn in.
   void SetLabelColour(Id index, COLORREF colour);
-  COLORREF LabelColour(Id index) const;
   // Transparent labels look their faces up again, after a font was installed.
   void RecreateFonts();
 
