@@ -301,6 +301,11 @@ int Sample(HWND control, double seconds, int intervalMs) {
   return 0;
 }
 
+int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
 // The most frequent colour other than black among the screen's pixels in `box`.
 std::string MainColour(RECT box) {
   const int width = box.right - box.left;
@@ -404,13 +409,7 @@ int wmain(int argc, wchar_t** argv) {
     wcsncpy(wanted.lfFaceName, title.c_str(), LF_FACESIZE - 1);
     bool found = false;
     HDC screen = GetDC(nullptr);
-    EnumFontFamiliesExW(
-        screen, &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM lp) -> int {
-          *reinterpret_cast<bool*>(lp) = true;
-          return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
+    EnumFontFamiliesExW(screen, &wanted, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
     ReleaseDC(nullptr, screen);
     std::printf("%d\n", found ? 1 : 0);
     return 0;
