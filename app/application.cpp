@@ -6,6 +6,7 @@
 #include "hotkeys/hotkey_service.h"
 
 #include "clock/date_time.h"
+#include "clock/local_clock_win.h"
 #include "clock/system_zones.h"
 #include "config/config_file.h"
 #include "config/config_path.h"
@@ -17,6 +18,22 @@ namespace {
 constexpr UINT kTickMs = 100;
 
 const SystemZoneConversions kSystemZones;
+
+COLORREF ColourOf(Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
+
+COLORREF LampColourOf(LampState state) {
+  switch (state) {
+    case LampState::Green:
+      return ColourOf(kCueGreen);
+    case LampState::Amber:
+      return ColourOf(kCueAmber);
+    case LampState::Red:
+      return ColourOf(kCueRed);
+    case LampState::Grey:
+      break;
+  }
+  return RGB(128, 128, 128);
+}
 
 // Hotkey ids, in the order of registration.
 enum HotkeyId : int { kExitKey = 1, kSettingsKey, kNextDayKey, kToggleClockKey };
@@ -213,6 +230,47 @@ void Application::OnClockTick(ClockTimer timer) {
       break;
     case ClockTimer::Count:
       break;
+  }
+  ApplyCues(timer);
+}
+
+void Application::ApplyCues(ClockTimer timer) {
+  // One reading for the second and the place in it: the blink dims the second half.
+  const SYSTEMTIME local = LocalClockNow();
+  DateTime now = 0;
+  CivilToDateTime(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond}, now);
+  const CueSettings settings = CueSettingsFrom(settings_.WarningSeconds, settings_.DangerSeconds,
+                                               settings_.BlinkSeconds, settings_.Overtime);
+  const ClockCues cues =
+      DecideCues(now, local.wMilliseconds, CurrentSchedule(), settings, kSystemZones);
+  clock_.SetLabelColour(ClockControl::StartReadout, ColourOf(cues.start.colour));
+  clock_.SetLabelColour(ClockControl::EndReadout, ColourOf(cues.end.colour));
+  // The caption takes the row's colour, without the blink.
+  const Rgb endRow = cues.end.phase == RowPhase::Warning  ? kCueAmber
+                     : cues.end.phase == RowPhase::Normal ? kCueGreen
+                                                          : kCueRed;
+  clock_.SetLabelColour(ClockControl::EndCaption, ColourOf(endRow));
+  if (cues.end.text) {
+    clock_.SetLabelText(ClockControl::EndReadout, *cues.end.text);
+    overtimeShown_ = true;
+  } else if (overtimeShown_) {
+    // Overtime switched off, or the start moved on: the row as the end tick leaves it.
+    overtimeShown_ = false;
+    if (clock_.LabelText(ClockControl::EndReadout).starts_with('+')) {
+      clock_.SetLabelText(ClockControl::EndReadout, kZeroTime);
+    }
+  }
+  if (timer == ClockTimer::Clock) UpdateSyncLamp();
+}
+
+void Application::UpdateSyncLamp() {
+  const bool on = IsFlagOn(settings_.SyncLamp);
+  if (on && !syncLamp_) syncLamp_ = std::make_unique<SyncLampService>(clock_.Hwnd());
+  if (syncLamp_) clock_.SetLabelColour(ClockControl::SyncLamp, LampColourOf(syncLamp_->Tick(on)));
+  if (on != lampShown_) {
+    lampShown_ = on;
+    clock_.SetControlVisible(ClockControl::SyncLamp, on);
   }
 }
 

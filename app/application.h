@@ -8,9 +8,11 @@
 
 #include "clock/clock_window.h"
 #include "clock/countdown.h"
+#include "clock/cues.h"
 #include "config/config_writer.h"
 #include "config/settings.h"
 #include "settings/settings_window.h"
+#include "timesync/sync_lamp_service.h"
 
 namespace vantrel {
 
@@ -60,6 +62,10 @@ class Application {
   void ShowStartRow(const StartTickResult& start);
   void ShowEndRow(const EndRowUpdate& end);
   Schedule CurrentSchedule() const;
+  // After every tick: the colours of the start and end rows and the end row's
+  // overtime count, from the "提醒" settings; on the clock tick the sync lamp.
+  void ApplyCues(ClockTimer timer);
+  void UpdateSyncLamp();
   // Tells the operator that config.ini could not be written, and where it is;
   // `what` says what was not saved. One box at a time: failures while it is
   // open (Alt+R pressed again, say) add no second box.
@@ -77,6 +83,11 @@ class Application {
   // The start has passed: the start read-out counts up. The start caption
   // shows it; this is what the supervisor decides by.
   bool started_ = true;
+  // The end row shows the overtime count (which the end tick does not write).
+  bool overtimeShown_ = false;
+  // Made when the lamp is first switched on; asks the NTP servers from then on.
+  std::unique_ptr<SyncLampService> syncLamp_;
+  bool lampShown_ = false;
 };
 
 }  // namespace vantrel

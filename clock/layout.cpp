@@ -1,5 +1,6 @@
 #include "clock/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,21 @@ int Trunc(double value) {
 }
 
 }  // namespace
+
+LabelPlacement SyncLampPlacement(int windowWidth, int windowHeight, int rowsBottom,
+                                 int fontPoints) {
+  if (windowWidth <= 0 || windowHeight <= 0 || fontPoints <= 0) return {0, 0, 0, 0};
+  // A third of the text height in pixels: points * 96 / 72 / 3.
+  long long diameter = static_cast<long long>(fontPoints) * 4 / 9;
+  // The lamp and half a diameter beside it fit in the width and below the rows.
+  const long long below = static_cast<long long>(windowHeight) - rowsBottom;
+  diameter = std::min({diameter, below * 2 / 3, static_cast<long long>(windowWidth) * 2 / 3});
+  if (diameter < 1) return {0, 0, 0, 0};
+  const long long margin = diameter / 2;
+  const auto d = static_cast<int>(diameter);
+  return {static_cast<int>(windowWidth - margin - diameter),
+          static_cast<int>(windowHeight - margin - diameter), d, d};
+}
 
 ClockLayout ComputeClockLayout(int monitorWidth, int monitorHeight, int left, int top,
                                int textMargin, int digitMargin, int fontSize) {
@@ -55,6 +71,13 @@ ClockLayout ComputeClockLayout(int monitorWidth, int monitorHeight, int left, in
                                                               height};
     layout.Label(InRow(ClockControl::BeijingReadout, row)) = {readout_left, tops[row], width, height};
   }
+  // The lowest row's box ends here; a layout beyond int has no room for the lamp.
+  const long long rows_bottom = static_cast<long long>(tops[2]) + height;
+  layout.Label(ClockControl::SyncLamp) =
+      rows_bottom > monitorHeight
+          ? LabelPlacement{0, 0, 0, 0}
+          : SyncLampPlacement(monitorWidth, monitorHeight, static_cast<int>(rows_bottom),
+                              layout.fontPoints);
   return layout;
 }
 

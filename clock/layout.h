@@ -25,6 +25,14 @@ struct ClockLayout {
   friend bool operator==(const ClockLayout&, const ClockLayout&) = default;
 };
 
+// The sync lamp: a disc in the bottom-right corner of the window, in the empty
+// bottom fifth below the rows. Its diameter is a third of the rows' text
+// height (fontPoints at 96 pixels per inch), and at most what leaves half a
+// diameter between it and the window's right and bottom edges and keeps it
+// below the lowest row (which ends at `rowsBottom`). Nothing (0 x 0) when it
+// would be smaller than a pixel.
+LabelPlacement SyncLampPlacement(int windowWidth, int windowHeight, int rowsBottom, int fontPoints);
+
 // monitorWidth, monitorHeight: the chosen monitor's mode, 0 x 0 when it cannot be read.
 // left, top: the window's desktop position. textMargin: captions' x in tenths of a fifth of the
 // width; digitMargin: read-outs' x in tenths of a sixth; fontSize: divisor of the text size.

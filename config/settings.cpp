@@ -26,9 +26,17 @@ std::vector<ProfileWrite> SaveWrites(const Settings& settings) {
   std::vector<ProfileWrite> writes;
   writes.reserve(std::size(kSettingKeys));
   for (const SettingKey& entry : kSettingKeys) {
+    if (entry.optional && (settings.*entry.member).empty()) continue;
     writes.push_back({entry.section, entry.key, settings.*entry.member});
   }
   return writes;
+}
+
+std::string OptionalSettingToSave(std::string_view shown, std::string_view before, bool isFlag) {
+  const bool off = isFlag ? !IsFlagOn(shown) : TextToInt(shown) == 0;
+  if (off && before.empty()) return {};
+  if (isFlag) return std::string(FlagText(!off));
+  return shown.empty() ? "0" : std::string(shown);
 }
 
 }  // namespace vantrel

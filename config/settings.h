@@ -16,6 +16,8 @@ namespace vantrel {
 inline constexpr std::string_view kScheduleSection = "配置项";
 inline constexpr std::string_view kDisplaySection = "显示区域";
 inline constexpr std::string_view kAutomationSection = "自动化";
+// The clock's cues and the sync lamp; written only once one of them has been set.
+inline constexpr std::string_view kReminderSection = "提醒";
 
 // The in-memory mirror of config.ini. Texts are kept as read or typed, so
 // that what the user typed is written back unchanged; they are converted
@@ -31,6 +33,11 @@ struct Settings {
   std::string TextMargin;
   std::string DigitMargin;
   std::string FontSize;
+  std::string WarningSeconds;  // the end row turns amber; 0 or empty: off
+  std::string DangerSeconds;   // ... red
+  std::string BlinkSeconds;    // the start and end rows blink
+  std::string Overtime;        // a flag: after the end, the end row counts on
+  std::string SyncLamp;        // a flag: the lamp of the PC clock against NTP
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -39,6 +46,9 @@ struct SettingKey {
   std::string_view section;
   std::string_view key;
   std::string Settings::*member;
+  // Written only once set: a save leaves it out while its text is empty, so
+  // that a file without it stays without it.
+  bool optional = false;
 };
 
 // Every setting, once: in the order start-up reads them and a save writes
@@ -54,6 +64,11 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kDisplaySection, "文字边距微调", &Settings::TextMargin},
     {kDisplaySection, "数字边距微调", &Settings::DigitMargin},
     {kDisplaySection, "字体大小", &Settings::FontSize},
+    {kReminderSection, "结束预警秒数", &Settings::WarningSeconds, true},
+    {kReminderSection, "结束危险秒数", &Settings::DangerSeconds, true},
+    {kReminderSection, "闪烁秒数", &Settings::BlinkSeconds, true},
+    {kReminderSection, "超时显示", &Settings::Overtime, true},
+    {kReminderSection, "同步指示", &Settings::SyncLamp, true},
 };
 
 // The entry of `member` in kSettingKeys.
@@ -76,7 +91,14 @@ struct ProfileWrite {
   friend bool operator==(const ProfileWrite&, const ProfileWrite&) = default;
 };
 
-// Every key a save writes, in kSettingKeys order, each text as it stands.
+// Every key a save writes, in kSettingKeys order, each text as it stands; an
+// optional key with empty text is left out.
 std::vector<ProfileWrite> SaveWrites(const Settings& settings);
+
+// The text a save keeps for an optional setting shown as `shown`, which held
+// `before`: empty (left out of the file) while it is off and never was set;
+// otherwise as shown, an emptied number as "0" and a cleared flag as FlagText(false),
+// so that a value set earlier is overwritten.
+std::string OptionalSettingToSave(std::string_view shown, std::string_view before, bool isFlag);
 
 }  // namespace vantrel

@@ -35,6 +35,15 @@ constexpr ui::ControlDescription Readout(int role, const char* name, int left, i
   return c;
 }
 
+// A disc in a bottom corner; the layout sizes and places it.
+constexpr ui::ControlDescription Lamp(int role, const char* name) {
+  ui::ControlDescription c{role, name, ui::Kind::TransparentLabel, 0, 0, 0, 0, ""};
+  c.lamp = true;
+  c.colour = RGB(128, 128, 128);
+  c.visible = false;
+  return c;
+}
+
 constexpr ui::ControlDescription kControls[] = {
     Caption(VANTREL_ROLE(ClockControl, BeijingCaption), 80, 24, "北京时间：", kGreen),
     // The clock window writes the counting-up caption in before it first shows.
@@ -43,6 +52,7 @@ constexpr ui::ControlDescription kControls[] = {
     Readout(VANTREL_ROLE(ClockControl, BeijingReadout), 360, 32, kGreen),
     Readout(VANTREL_ROLE(ClockControl, StartReadout), 408, 112, kRed),
     Readout(VANTREL_ROLE(ClockControl, EndReadout), 392, 192, kGreen),
+    Lamp(VANTREL_ROLE(ClockControl, SyncLamp)),
 };
 static_assert(std::size(kControls) == kClockControlCount);
 static_assert(ui::RolesInOrder<ui::ControlDescription>(kControls));

@@ -9,7 +9,8 @@ struct FormDescription;
 
 namespace vantrel {
 
-// The six labels, captions first, each group top row first.
+// The six labels, captions first, each group top row first; then the sync
+// lamp, hidden unless it is switched on.
 enum class ClockControl : int {
   BeijingCaption,
   StartCaption,
@@ -17,6 +18,7 @@ enum class ClockControl : int {
   BeijingReadout,
   StartReadout,
   EndReadout,
+  SyncLamp,
   Count
 };
 

@@ -34,6 +34,20 @@ constexpr ControlDescription Slider(int role, const char* name, int left, int to
   return c;
 }
 
+// A line of the colour preview: a time in one of the clock's colours.
+constexpr ControlDescription Preview(int role, const char* name, int top, const char* text,
+                                     COLORREF colour) {
+  ControlDescription c{role, name, Kind::TransparentLabel, 16, top, 150, 24, text};
+  c.face = "黑体";
+  c.points = 14;
+  c.charset = GB2312_CHARSET;
+  c.colour = colour;
+  c.centreLine = true;
+  c.page = static_cast<int>(SettingsPage::Reminders);
+  c.parent = static_cast<int>(SettingsControl::PreviewGroup);
+  return c;
+}
+
 constexpr ControlDescription Inside(SettingsControl group, ControlDescription c) {
   c.parent = static_cast<int>(group);
   return c;
@@ -46,7 +60,7 @@ constexpr ControlDescription Grey(ControlDescription c) {
 }
 
 constexpr ControlDescription kControls[] = {
-    {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理"},
+    {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理|提醒"},
     {VANTREL_ROLE(SettingsControl, SaveButton), Kind::Button, 144, 216, 128, 30, "保存"},
     // Below the window's lower edge: never seen, shows the composed start to
     // accessibility tools; Tab passes it by.
@@ -102,6 +116,23 @@ constexpr ControlDescription kControls[] = {
     Slider(VANTREL_ROLE(SettingsControl, FontSize), 83, 112, 250, 48, 200, 400, 300),
     On(SettingsPage::Font, {VANTREL_ROLE(SettingsControl, InstallFontButton), Kind::Button, 344, 40, 56, 112, "首次使用安装字体"}),
     On(SettingsPage::Font, {VANTREL_ROLE(SettingsControl, FontRightsNote), Kind::Label, 16, 176, 352, 24, kRightsNote}),
+
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, WarningCaption), Kind::TransparentLabel, 16, 40, 96, 24, "结束预警秒数"}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, WarningSeconds), Kind::Edit, 112, 38, 48, 22}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, WarningUnit), Kind::TransparentLabel, 164, 40, 24, 24, "秒"}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, DangerCaption), Kind::TransparentLabel, 16, 70, 96, 24, "结束危险秒数"}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, DangerSeconds), Kind::Edit, 112, 68, 48, 22}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, DangerUnit), Kind::TransparentLabel, 164, 70, 24, 24, "秒"}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, BlinkCaption), Kind::TransparentLabel, 16, 100, 96, 24, "闪烁秒数"}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, BlinkSeconds), Kind::Edit, 112, 98, 48, 22}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, BlinkUnit), Kind::TransparentLabel, 164, 100, 24, 24, "秒"}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, Overtime), Kind::CheckBox, 16, 132, 180, 24, "超时显示"}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, SyncLamp), Kind::CheckBox, 16, 160, 180, 24, "同步指示"}),
+    On(SettingsPage::Reminders, {VANTREL_ROLE(SettingsControl, PreviewGroup), Kind::GroupBox, 216, 32, 184, 152, "颜色预览"}),
+    Preview(VANTREL_ROLE(SettingsControl, PreviewNormal), 24, "00:01:00", RGB(0, 255, 0)),
+    Preview(VANTREL_ROLE(SettingsControl, PreviewWarning), 54, "--:--:--", RGB(255, 176, 0)),
+    Preview(VANTREL_ROLE(SettingsControl, PreviewDanger), 84, "--:--:--", RGB(255, 0, 0)),
+    Preview(VANTREL_ROLE(SettingsControl, PreviewOvertime), 114, "+00:00:05", RGB(255, 0, 0)),
 };
 static_assert(std::size(kControls) == static_cast<size_t>(SettingsControl::Count));
 static_assert(ui::RolesInOrder<ControlDescription>(kControls));

@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-enum class SettingsPage : int { Schedule, Display, Time, Font };
+enum class SettingsPage : int { Schedule, Display, Time, Font, Reminders };
 
 enum class SettingsControl : int {
   // Outside the pages.
@@ -24,6 +24,10 @@ enum class SettingsControl : int {
   // "字体管理": the layout sliders and the font installation.
   TextMarginCaption, TextMargin, DigitMarginCaption, DigitMargin, FontSizeCaption, FontSize,
   InstallFontButton, FontRightsNote,
+  // "提醒": the clock's cues and the sync lamp, with a preview of the colours.
+  WarningCaption, WarningSeconds, WarningUnit, DangerCaption, DangerSeconds, DangerUnit,
+  BlinkCaption, BlinkSeconds, BlinkUnit, Overtime, SyncLamp, PreviewGroup, PreviewNormal,
+  PreviewWarning, PreviewDanger, PreviewOvertime,
   Count
 };
 

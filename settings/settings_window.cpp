@@ -9,6 +9,7 @@
 #include "monitors/monitor_window.h"
 #include "monitors/placement.h"
 #include "settings/monitor_choice.h"
+#include "settings/reminder_page.h"
 #include "settings/start_time.h"
 #include "settings/typed_fields.h"
 #include "ui/owned.h"
@@ -31,6 +32,9 @@ enum class Shown {
   Slider,   // a slider's position
   Monitor,  // the monitor list's selection, by number
   Start,    // the date picker and the three time fields
+  // An optional setting, left out of config.ini until set (OptionalSettingToSave).
+  OptionalNumber,  // an edit box, verbatim
+  OptionalFlag,    // a check box
 };
 
 struct SettingControl {
@@ -51,6 +55,11 @@ constexpr SettingControl kSettingControls[] = {
     {&Settings::TextMargin, TextMargin, Shown::Slider},
     {&Settings::DigitMargin, DigitMargin, Shown::Slider},
     {&Settings::FontSize, FontSize, Shown::Slider},
+    {&Settings::WarningSeconds, WarningSeconds, Shown::OptionalNumber},
+    {&Settings::DangerSeconds, DangerSeconds, Shown::OptionalNumber},
+    {&Settings::BlinkSeconds, BlinkSeconds, Shown::OptionalNumber},
+    {&Settings::Overtime, Overtime, Shown::OptionalFlag},
+    {&Settings::SyncLamp, SyncLamp, Shown::OptionalFlag},
 };
 static_assert(std::size(kSettingControls) == std::size(kSettingKeys));
 
@@ -119,12 +128,14 @@ void SettingsWindow::PopulateSettingsWindow() {
     switch (field.shown) {
       case Shown::Text:
       case Shown::Whole:
+      case Shown::OptionalNumber:
         SetText(field.control, value);
         break;
       case Shown::Number:
         SetText(field.control, std::to_string(TextToInt(value)));
         break;
       case Shown::Flag:
+      case Shown::OptionalFlag:
         SetChecked(field.control, IsFlagOn(value));
         break;
       case Shown::Slider:
@@ -165,6 +176,13 @@ Settings SettingsWindow::SettingsShown() const {
         break;
       case Shown::Start:
         value = composedStart_;
+        break;
+      case Shown::OptionalNumber:
+        value = OptionalSettingToSave(Text(field.control), settings_.*field.member, false);
+        break;
+      case Shown::OptionalFlag:
+        value =
+            OptionalSettingToSave(FlagText(Checked(field.control)), settings_.*field.member, true);
         break;
     }
   }
@@ -258,12 +276,27 @@ bool SettingsWindow::RefuseUnusableFields() {
 void SettingsWindow::SaveSettings() {
   // A start, length or wait the clock could not use is not saved at all.
   if (RefuseUnusableFields()) return;
+  if (!RemindersUsable()) return;
   settings_ = SettingsShown();
   clock_.ScheduleChanged();
   SetVisible(false);
   // All keys go to the file in one replacement, never a half-saved set.
   if (onSave) onSave(SaveWrites(settings_));
   ApplyDisplayTuning();
+}
+
+bool SettingsWindow::RemindersUsable() {
+  const std::optional<std::string> problem =
+      ReminderSecondsProblem(Text(WarningSeconds), Text(DangerSeconds), Text(BlinkSeconds));
+  if (!problem) return true;
+  SelectPage(Pages, static_cast<int>(SettingsPage::Reminders));
+  ui::ShowMessage(Hwnd(), *problem, kRefusedTitle, MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+void SettingsWindow::ShowReminderPreview() {
+  SetText(PreviewWarning, PreviewTime(Text(WarningSeconds)));
+  SetText(PreviewDanger, PreviewTime(Text(DangerSeconds)));
 }
 
 void SettingsWindow::OnTimer(int timer) {
@@ -324,6 +357,10 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
       break;
     case Credits:
       if (event == ui::Event::MousePressed) OpenMakerPage();
+      break;
+    case WarningSeconds:
+    case DangerSeconds:
+      if (event == ui::Event::TextChanged) ShowReminderPreview();
       break;
     default:
       break;

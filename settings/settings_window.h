@@ -62,6 +62,11 @@ class SettingsWindow : public ui::Form {
   // The settings as the window holds them now.
   Settings SettingsShown() const;
   int SelectedMonitorNumber() const;
+  // False, after telling the operator which, when a number of the "提醒" page
+  // is one the clock cannot use.
+  bool RemindersUsable();
+  // The preview's times follow the thresholds typed.
+  void ShowReminderPreview();
 
   Settings& settings_;
   ClockWindow& clock_;

@@ -309,6 +309,7 @@ void Form::CreateControls() {
       // Plain labels wrap long text over their lines, as static text does.
       data->wrap = c.wrap || c.kind == Kind::Label;
       data->colour = c.colour;
+      data->lamp = c.lamp;
       data->MakeFont(defaultFont_.Get());
     }
     const std::wstring text = c.kind == Kind::Tab ? std::wstring() : Wide(c.text);

@@ -124,6 +124,18 @@ void Form::SetFontPoints(Id index, int points) {
   InvalidateArea(hwnd_, &rc);
 }
 
+void Form::SetLabelColour(Id index, COLORREF colour) {
+  HWND control = ControlHwnd(index);
+  if (!control || form_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
+  LabelData* data = DataOf(control);
+  if (!data || data->colour == colour) return;
+  data->colour = colour;
+  if (IsWindowVisible(control)) {
+    RECT rc = RectInParent(control);
+    InvalidateArea(hwnd_, &rc);
+  }
+}
+
 void Form::RecreateFonts() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     const Kind kind = form_.controls[i].kind;
@@ -179,6 +191,14 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
       RECT box = RectInParent(control);
       RECT overlap;
       if (!IntersectRect(&overlap, &box, &area)) continue;
+      if (data->lamp) {
+        // Smooth enough at the sizes a lamp takes, and drawn the same everywhere.
+        GdiObject<HBRUSH> brush(CreateSolidBrush(data->colour));
+        const SelectGuard selectedBrush(dc.Get(), brush.Get());
+        const SelectGuard selectedPen(dc.Get(), GetStockObject(NULL_PEN));
+        Ellipse(dc.Get(), box.left, box.top, box.right + 1, box.bottom + 1);
+        continue;
+      }
       SelectObject(dc.Get(), data->font ? data->font.Get() : defaultFont_.Get());
       SetTextColor(dc.Get(), IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
       const std::wstring text = WindowText(control);

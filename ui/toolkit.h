@@ -83,6 +83,7 @@ struct ControlDescription {
   bool captionFont = false; // transparent label: fixed pitch, modern family
   bool centreLine = false;  // transparent label: one line, centred top to bottom in its box
   bool tabStop = true;      // Tab stops here (controls that take input)
+  bool lamp = false;        // transparent label: a disc of its colour filling its box, no text
   int rangeMin = 0, rangeMax = 100, position = 0;  // slider
 };
 
@@ -163,6 +164,8 @@ class Form {
   void MoveControl(Id index, int left, int top, int width, int height);
   // Transparent labels: a new size in points (0 or below: drawn at 0 height).
   void SetFontPoints(Id index, int points);
+  // Transparent labels: the colour their text (or lamp) is drawn in.
+  void SetLabelColour(Id index, COLORREF colour);
   // Transparent labels look their faces up again, after a font was installed.
   void RecreateFonts();
 

@@ -33,6 +33,7 @@ struct LabelData {
   bool wrap = false;
   bool centreLine = false;
   bool clickable = false;  // a plain label: a left click is reported to the form
+  bool lamp = false;       // drawn as a disc of `colour` filling the box
   COLORREF colour = 0;
   GdiObject<HFONT> font;  // empty: drawn with the window's default font
   // Set once the faces have been looked up again after a font was installed.

@@ -18,6 +18,10 @@
 //   probe active TITLE            the title of the active window of the thread owning TITLE
 //   probe focus TITLE             the name of the control that has the keyboard focus in
 //                                 the thread owning TITLE (empty when it has no name)
+//   probe colours TITLE NAME S MS every MS ms for S seconds: the Unix time in ms, the control's
+//                                 text and the most frequent colour other than black on the
+//                                 screen in its box ("r,g,b", or "none")
+//   probe face FACE               1 when a font of face FACE is installed for every program, else 0
 
 #include <windows.h>
 #include <commctrl.h>
@@ -315,6 +319,79 @@ int Sample(const std::vector<HWND>& controls, double seconds, int intervalMs) {
   return 0;
 }
 
+int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+// The most frequent colour other than black among the screen's pixels in `box`.
+std::string MainColour(RECT box) {
+  const int width = box.right - box.left;
+  const int height = box.bottom - box.top;
+  if (width <= 0 || height <= 0) return "none";
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::string result = "none";
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
+    GdiFlush();
+    std::vector<DWORD> pixels(
+        static_cast<const DWORD*>(bits),
+        static_cast<const DWORD*>(bits) + static_cast<size_t>(width) * height);
+    std::sort(pixels.begin(), pixels.end());
+    DWORD best = 0;
+    size_t bestCount = 0;
+    for (size_t i = 0; i < pixels.size();) {
+      size_t j = i;
+      while (j < pixels.size() && pixels[j] == pixels[i]) ++j;
+      if ((pixels[i] & 0xFFFFFF) != 0 && j - i > bestCount) {
+        best = pixels[i] & 0xFFFFFF;
+        bestCount = j - i;
+      }
+      i = j;
+    }
+    if (bestCount > 0) {
+      result = std::to_string((best >> 16) & 0xFF) + "," + std::to_string((best >> 8) & 0xFF) +
+               "," + std::to_string(best & 0xFF);
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return result;
+}
+
+int Colours(HWND control, double seconds, int intervalMs) {
+  FinestTimerPeriod(true);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  for (ULONGLONG next = GetTickCount64(); next < deadline;
+       next += static_cast<ULONGLONG>(std::max(intervalMs, 1))) {
+    while (GetTickCount64() < next) Sleep(1);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG ticks = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    const ULONGLONG unixMs = (ticks - 116444736000000000ULL) / 10000;
+    RECT box{};
+    GetWindowRect(control, &box);
+    const std::string colour = MainColour(box);
+    std::printf("%llu %s %s\n", unixMs, Utf8(Text(control)).c_str(), colour.c_str());
+  }
+  std::fflush(stdout);
+  FinestTimerPeriod(false);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -342,6 +419,17 @@ int wmain(int argc, wchar_t** argv) {
       if (GetTickCount64() > deadline) return 1;
       Sleep(50);
     }
+    return 0;
+  }
+  if (command == L"face") {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(wanted.lfFaceName, title.c_str(), LF_FACESIZE - 1);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    std::printf("%d\n", found ? 1 : 0);
     return 0;
   }
   if (command == L"count") {
@@ -444,6 +532,9 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(GetParent(control), WM_COMMAND,
                  MAKEWPARAM(GetDlgCtrlID(control), EN_CHANGE), reinterpret_cast<LPARAM>(control));
     return 0;
+  }
+  if (command == L"colours" && argc > 4) {
+    return Colours(control, _wtof(argv[4]), argc > 5 ? _wtoi(argv[5]) : 50);
   }
   return 2;
 }

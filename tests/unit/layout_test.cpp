@@ -88,3 +88,60 @@ TEST(ComputeClockLayoutTest, FiguresBeyondIntSaturate) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+bool Overlap(const LabelPlacement& a, const LabelPlacement& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+TEST(SyncLampPlacementTest, BottomRightCornerAThirdOfTheTextHeight) {
+  const ClockLayout layout = ComputeClockLayout(1920, 1080, 0, 0, 10, 30, 300);
+  // 64 points are 85 pixels; the lamp a third of that, half of it from the edges.
+  EXPECT_EQ(layout.Label(ClockControl::SyncLamp), (LabelPlacement{1878, 1038, 28, 28}));
+  EXPECT_EQ(ComputeClockLayout(1920, 1080, 0, 0, 10, 30, 200).Label(ClockControl::SyncLamp),
+            (LabelPlacement{1857, 1017, 42, 42}));
+  // No monitor, no text: no lamp.
+  EXPECT_EQ(ComputeClockLayout(0, 0, 0, 0, 10, 30, 300).Label(ClockControl::SyncLamp),
+            (LabelPlacement{0, 0, 0, 0}));
+  EXPECT_EQ(ComputeClockLayout(1920, 1080, 0, 0, 10, 30, 0).Label(ClockControl::SyncLamp),
+            (LabelPlacement{0, 0, 0, 0}));
+  EXPECT_EQ(ComputeClockLayout(1920, 1080, 0, 0, 10, 30, -300).Label(ClockControl::SyncLamp),
+            (LabelPlacement{0, 0, 0, 0}));
+}
+
+TEST(SyncLampPlacementTest, ClearOfTheRowsInsideTheWindowOnEverySupportedSize) {
+  const int sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720},  {1280, 1024},
+                          {1366, 768},  {1440, 900},  {1600, 900},  {1680, 1050}, {1920, 1080},
+                          {1920, 1200}, {2560, 1080}, {2560, 1440}, {3440, 1440}, {3840, 1080},
+                          {3840, 2160}, {5120, 1440}, {7680, 4320}, {1080, 1920}, {768, 1366},
+                          {225, 100}};
+  for (const auto& size : sizes) {
+    for (int fontSize = 200; fontSize <= 400; fontSize += 25) {
+      for (int textMargin : {0, 10, 20}) {
+        for (int digitMargin : {20, 30, 40}) {
+          const ClockLayout layout =
+              ComputeClockLayout(size[0], size[1], 0, 0, textMargin, digitMargin, fontSize);
+          const LabelPlacement lamp = layout.Label(ClockControl::SyncLamp);
+          SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " font " << fontSize
+                                          << " margins " << textMargin << "/" << digitMargin);
+          ASSERT_GT(lamp.width, 0);
+          EXPECT_EQ(lamp.width, lamp.height);
+          EXPECT_LE(lamp.width, layout.fontPoints * 4 / 9);
+          EXPECT_GE(lamp.left, 0);
+          EXPECT_GE(lamp.top, 0);
+          EXPECT_LE(lamp.left + lamp.width, size[0]);
+          EXPECT_LE(lamp.top + lamp.height, size[1]);
+          for (int label = 0; label < static_cast<int>(ClockControl::SyncLamp); ++label) {
+            EXPECT_FALSE(Overlap(lamp, layout.labels[label])) << "label " << label;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

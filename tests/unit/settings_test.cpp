@@ -72,7 +72,8 @@ TEST(LoadSettingsFromTest, ReadsEveryKeyOnceInStartUpOrder) {
       {"配置项", "开播时间"},   {"配置项", "节目时长"},       {"显示区域", "显示器"},
       {"显示区域", "左边"},     {"显示区域", "顶边"},         {"自动化", "自动重置"},
       {"自动化", "等待时间"},   {"显示区域", "文字边距微调"}, {"显示区域", "数字边距微调"},
-      {"显示区域", "字体大小"},
+      {"显示区域", "字体大小"}, {"提醒", "结束预警秒数"},     {"提醒", "结束危险秒数"},
+      {"提醒", "闪烁秒数"},     {"提醒", "超时显示"},         {"提醒", "同步指示"},
   };
   EXPECT_EQ(reads, expected);
 }
@@ -259,6 +260,71 @@ TEST(SaveWritesTest, SavedFileLoadsBackWhatWasSaved) {
   EXPECT_EQ(settings.TextMargin, "10");
   EXPECT_EQ(settings.DigitMargin, "30");
   EXPECT_EQ(settings.FontSize, "300");
+}
+
+TEST(SaveWritesTest, ReminderKeysStayOutOfAFileThatNeverHadThem) {
+  const std::string before =
+      "[配置项]\r\n开播时间=2024/5/1/08/30/0\r\n节目时长=90\r\n"
+      "[显示区域]\r\n显示器=2\r\n左边=-1920\r\n顶边=0\r\n"
+      "文字边距微调=10\r\n数字边距微调=30\r\n字体大小=300\r\n"
+      "[自动化]\r\n自动重置=真\r\n等待时间=60\r\n";
+  Settings loaded = LoadSettingsFrom([&](std::string_view section, std::string_view key) {
+    return ReadProfileValue(before, section, key);
+  });
+  // The reminder page left as it came up: its fields empty or 0, its boxes clear.
+  Settings shown = loaded;
+  shown.WarningSeconds = OptionalSettingToSave("", loaded.WarningSeconds, false);
+  shown.DangerSeconds = OptionalSettingToSave("0", loaded.DangerSeconds, false);
+  shown.BlinkSeconds = OptionalSettingToSave("", loaded.BlinkSeconds, false);
+  shown.Overtime = OptionalSettingToSave(FlagText(false), loaded.Overtime, true);
+  shown.SyncLamp = OptionalSettingToSave(FlagText(false), loaded.SyncLamp, true);
+  EXPECT_EQ(ApplyWrites(before, SaveWrites(shown)), before);
+}
+
+TEST(SaveWritesTest, ReminderKeysGoToTheirOwnSectionOnceSet) {
+  Settings settings = TypicalInputs();
+  settings.WarningSeconds = "40";
+  settings.DangerSeconds = "20";
+  settings.BlinkSeconds = "10";
+  settings.Overtime = "真";
+  settings.SyncLamp = "假";
+  const std::string saved = ApplyWrites("", SaveWrites(settings));
+  EXPECT_NE(saved.find("[自动化]\r\n自动重置=真\r\n等待时间=60\r\n"
+                       "[提醒]\r\n结束预警秒数=40\r\n结束危险秒数=20\r\n闪烁秒数=10\r\n"
+                       "超时显示=真\r\n同步指示=假\r\n"),
+            std::string::npos)
+      << saved;
+  const Settings back = LoadSettingsFrom([&](std::string_view section, std::string_view key) {
+    return ReadProfileValue(saved, section, key);
+  });
+  EXPECT_EQ(back, settings);
+}
+
+TEST(OptionalSettingToSaveTest, OffAndNeverSetIsLeftOutOtherwiseWritten) {
+  struct Case {
+    const char *shown, *before;
+    bool flag;
+    const char* saved;
+  } cases[] = {
+      // Numbers.
+      {"", "", false, ""},
+      {"0", "", false, ""},
+      {"40", "", false, "40"},
+      {"40", "20", false, "40"},
+      {"", "40", false, "0"},  // cleared: the 40 in the file must go
+      {"0", "40", false, "0"},
+      {"0", "0", false, "0"},
+      // Flags.
+      {"假", "", true, ""},
+      {"真", "", true, "真"},
+      {"假", "真", true, "假"},
+      {"真", "假", true, "真"},
+      {"假", "假", true, "假"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " over " + c.before);
+    EXPECT_EQ(OptionalSettingToSave(c.shown, c.before, c.flag), c.saved);
+  }
 }
 
 }  // namespace
