@@ -205,8 +205,12 @@ void Application::Supervise(DateTime now) {
 }
 
 void Application::OnClockTick(ClockTimer timer) {
-  // Each tick reads the clock once and the schedule afresh.
-  const DateTime now = Now();
+  // Each tick reads the clock once and the schedule afresh: the digits and
+  // their colours come from the same reading.
+  const SYSTEMTIME local = LocalClockNow();
+  DateTime now = 0;
+  CivilToDateTime(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond}, now);
   switch (timer) {
     case ClockTimer::Clock:
       clock_.SetLabelText(ClockControl::BeijingReadout, ClockTickText(now));
@@ -231,19 +235,14 @@ void Application::OnClockTick(ClockTimer timer) {
     case ClockTimer::Count:
       break;
   }
-  ApplyCues(timer);
+  ApplyCues(timer, now, local.wMilliseconds);
 }
 
-void Application::ApplyCues(ClockTimer timer) {
-  // One reading for the second and the place in it: the blink dims the second half.
-  const SYSTEMTIME local = LocalClockNow();
-  DateTime now = 0;
-  CivilToDateTime(
-      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond}, now);
+void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
   const CueSettings settings = CueSettingsFrom(settings_.WarningSeconds, settings_.DangerSeconds,
                                                settings_.BlinkSeconds, settings_.Overtime);
   const ClockCues cues =
-      DecideCues(now, local.wMilliseconds, CurrentSchedule(), settings, kSystemZones);
+      DecideCues(now, milliseconds, CurrentSchedule(), settings, kSystemZones);
   clock_.SetLabelColour(ClockControl::StartReadout, ColourOf(cues.start.colour));
   clock_.SetLabelColour(ClockControl::EndReadout, ColourOf(cues.end.colour));
   // The caption takes the row's colour, without the blink.
@@ -258,7 +257,7 @@ void Application::ApplyCues(ClockTimer timer) {
     // Overtime switched off, or the start moved on: the row as the end tick leaves it.
     overtimeShown_ = false;
     if (clock_.LabelText(ClockControl::EndReadout).starts_with('+')) {
-      clock_.SetLabelText(ClockControl::EndReadout, kZeroTime);
+      clock_.SetLabelText(ClockControl::EndReadout, "00:00:00");
     }
   }
   if (timer == ClockTimer::Clock) UpdateSyncLamp();

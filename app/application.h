@@ -64,7 +64,7 @@ class Application {
   Schedule CurrentSchedule() const;
   // After every tick: the colours of the start and end rows and the end row's
   // overtime count, from the "提醒" settings; on the clock tick the sync lamp.
-  void ApplyCues(ClockTimer timer);
+  void ApplyCues(ClockTimer timer, DateTime now, int milliseconds);
   void UpdateSyncLamp();
   // Tells the operator that config.ini could not be written, and where it is;
   // `what` says what was not saved. One box at a time: failures while it is
