@@ -8,6 +8,7 @@
 #include "clock/system_zones.h"
 #include "config/config_file.h"
 #include "config/config_path.h"
+#include "remote/remote_settings.h"
 
 namespace vantrel {
 
@@ -45,6 +46,7 @@ void Application::Run() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  StopControlPort();
 }
 
 void Application::OnClockCreated() {
@@ -64,6 +66,7 @@ void Application::OnClockCreated() {
   // The time page's local time turns with the clock's read-outs.
   settingsWindow_->AlignTimersToWallClock(true);
   settingsWindow_->Create(hwnd);
+  StartControlPort();
 }
 
 void Application::ConfirmExit() {
@@ -75,6 +78,7 @@ void Application::ConfirmExit() {
   const bool quit = ui::ShowMessage(owner, "确认退出？", "退出程序", MB_OKCANCEL) == IDOK;
   confirmingExit_ = false;
   if (!quit) return;
+  StopControlPort();
   if (settingsWindow_) settingsWindow_->Destroy();
   clock_.Destroy();
 }
@@ -180,6 +184,116 @@ void Application::OnClockTick(ClockTimer timer) {
     case ClockTimer::Count:
       break;
   }
+  if (controlPort_) PublishSnapshot();
+}
+
+void Application::StartControlPort() {
+  const std::wstring path = ConfigPath();
+  const remote::RemoteSettings options =
+      remote::LoadRemoteSettings([&path](std::string_view section, std::string_view key) {
+        return ReadConfigValue(path, section, key);
+      });
+  if (!options.enabled || controlPort_) return;
+  std::string error;
+  if (!remote::IsUsablePort(options.port)) {
+    error = "port " + std::to_string(options.port) + " is not between 1 and 65535";
+  } else if (!mailbox_.Create([this](const remote::Change& change) {
+               return CarryOutRemoteChange(change);
+             })) {
+    error = "no mailbox window";
+  } else {
+    PublishSnapshot();
+    controlPort_ = std::make_unique<remote::ControlServer>(
+        [this] { return snapshots_.Current(); },
+        [this](const remote::Change& change) {
+          return mailbox_.Send(change, std::chrono::milliseconds(remote::kChangeWaitMs));
+        },
+        remote::ReadLocalStamp, kSystemZones);
+    // The token is compared with what requests carry, which is UTF-8.
+    const remote::ServerOptions server{options.lan, static_cast<std::uint16_t>(options.port),
+                                       Utf8(Wide(options.token))};
+    if (!controlPort_->Start(server, error)) controlPort_.reset();
+  }
+  if (controlPort_) {
+    controlPortFailure_.clear();
+    return;
+  }
+  // The clock runs on without the port; the failure stays for the settings.
+  mailbox_.Destroy();
+  controlPortFailure_ = error;
+  OutputDebugStringW((L"Vantrel: control port " + std::to_wstring(options.port) +
+                      L" not opened: " + Wide(error) + L"\n").c_str());
+}
+
+void Application::StopControlPort() {
+  controlPort_.reset();
+  mailbox_.Destroy();
+}
+
+void Application::PublishSnapshot() {
+  auto snapshot = std::make_shared<remote::ClockSnapshot>();
+  const auto shown = [this](ClockControl label) { return Utf8(Wide(clock_.LabelText(label))); };
+  snapshot->beijingReadout = shown(ClockControl::BeijingReadout);
+  snapshot->startCaption = shown(ClockControl::StartCaption);
+  snapshot->startReadout = shown(ClockControl::StartReadout);
+  snapshot->endReadout = shown(ClockControl::EndReadout);
+  snapshot->schedule = CurrentSchedule();
+  snapshot->clockShown = clock_.IsVisible();
+  snapshots_.Publish(std::move(snapshot));
+}
+
+remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& change) {
+  using remote::Route;
+  const std::wstring path = ConfigPath();
+  const auto write = [&path, this](std::initializer_list<std::string Settings::*> members) {
+    std::vector<ProfileWrite> writes;
+    for (std::string Settings::*member : members) {
+      const SettingKey& key = KeyOf(member);
+      writes.push_back({key.section, key.key, settings_.*member});
+    }
+    return WriteConfigValues(path, writes);
+  };
+  const auto show = [this](std::string Settings::*member) {
+    if (settingsWindow_) settingsWindow_->ShowSetting(member);
+  };
+  bool saved = true;
+  switch (change.route) {
+    case Route::Start:
+      saved = ApplyNewStart(change.startTime);
+      show(&Settings::StartTime);
+      break;
+    case Route::StartNextDay:
+      saved = AdvanceStartByOneDay();
+      break;
+    case Route::Length:
+      settings_.ProgrammeMinutes = change.programmeMinutes;
+      clock_.ResetEndCountdown();
+      show(&Settings::ProgrammeMinutes);
+      saved = write({&Settings::ProgrammeMinutes});
+      break;
+    case Route::AutoReset:
+      if (change.autoReset) settings_.AutoReset = std::string(FlagText(*change.autoReset));
+      if (change.resetWait) settings_.ResetWaitSeconds = *change.resetWait;
+      show(&Settings::AutoReset);
+      show(&Settings::ResetWaitSeconds);
+      saved = write({&Settings::AutoReset, &Settings::ResetWaitSeconds});
+      break;
+    case Route::ClockShow:
+      clock_.SetVisible(true);
+      break;
+    case Route::ClockHide:
+      clock_.SetVisible(false);
+      break;
+    case Route::ClockToggle:
+      ToggleClock();
+      break;
+    case Route::State:
+    case Route::Feed:
+      break;
+  }
+  PublishSnapshot();
+  if (!saved) return {500, "config.ini could not be written; the change holds until the program ends"};
+  return {};
 }
 
 }  // namespace vantrel

@@ -9,6 +9,9 @@
 #include "clock/clock_window.h"
 #include "clock/countdown.h"
 #include "config/settings.h"
+#include "remote/control_server.h"
+#include "remote/mailbox_win.h"
+#include "remote/snapshot_box.h"
 #include "settings/settings_window.h"
 
 namespace vantrel {
@@ -39,6 +42,9 @@ class Application {
   void NextDayStart();
   void ToggleClock();
 
+  // Why the control port could not be opened; empty when it is open or off.
+  const std::string& ControlPortFailure() const { return controlPortFailure_; }
+
  private:
   void OnClockCreated();
   void OnClockTick(ClockTimer timer);
@@ -53,6 +59,16 @@ class Application {
   // open (Alt+R pressed again, say) add no second box.
   void ReportConfigWriteFailure(std::string_view what);
 
+  // The control port, when config.ini turns it on: opened once the windows
+  // exist, closed before they go.
+  void StartControlPort();
+  void StopControlPort();
+  // What the clock shows now, for the control port.
+  void PublishSnapshot();
+  // A change through the control port, on the window thread: what the
+  // hotkeys and the settings window do for the same change.
+  remote::ChangeReply CarryOutRemoteChange(const remote::Change& change);
+
   vantrel::Settings settings_;
   ClockWindow clock_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
@@ -61,6 +77,10 @@ class Application {
   // The start has passed: the start read-out counts up. The start caption
   // shows it; this is what the supervisor decides by.
   bool started_ = true;
+  remote::SnapshotBox snapshots_;
+  remote::Mailbox mailbox_;
+  std::unique_ptr<remote::ControlServer> controlPort_;
+  std::string controlPortFailure_;
 };
 
 }  // namespace vantrel

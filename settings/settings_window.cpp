@@ -166,6 +166,32 @@ void SettingsWindow::OnStartChanged(const std::string& startTime) {
   SetDate(StartDate, Year(day), Month(day), Day(day));
 }
 
+void SettingsWindow::ShowSetting(std::string Settings::*member) {
+  for (const SettingControl& field : kSettingControls) {
+    if (field.member != member) continue;
+    const std::string& value = settings_.*field.member;
+    switch (field.shown) {
+      case Shown::Text:
+        SetText(field.control, value);
+        break;
+      case Shown::Number:
+        SetText(field.control, std::to_string(TextToInt(value)));
+        break;
+      case Shown::Flag:
+        SetChecked(field.control, IsFlagOn(value));
+        break;
+      case Shown::Slider:
+        SetSliderPosition(field.control, TextToInt(value));
+        break;
+      case Shown::Start:
+        ShowStart(value);
+        break;
+      case Shown::Monitor:
+        break;  // the list shows the monitors there are
+    }
+  }
+}
+
 void SettingsWindow::ComposeStartTime() {
   const TimeFields typed{Text(StartHour), Text(StartMinute), Text(StartSecond)};
   TimeFields wrapped = typed;
