@@ -197,16 +197,15 @@ void Application::StartControlPort() {
   std::string error;
   if (!remote::IsUsablePort(options.port)) {
     error = "port " + std::to_string(options.port) + " is not between 1 and 65535";
-  } else if (!mailbox_.Create([this](const remote::Change& change) {
-               return CarryOutRemoteChange(change);
-             })) {
+  } else if (!mailbox_.Create(
+                 [this](const remote::Change& change) { return CarryOutRemoteChange(change); })) {
     error = "no mailbox window";
   } else {
     PublishSnapshot();
     controlPort_ = std::make_unique<remote::ControlServer>(
         [this] { return snapshots_.Current(); },
-        [this](const remote::Change& change) {
-          return mailbox_.Send(change, std::chrono::milliseconds(remote::kChangeWaitMs));
+        [this](const remote::Change& change, remote::Mailbox::Done done) {
+          return mailbox_.Post(change, std::move(done));
         },
         remote::ReadLocalStamp, kSystemZones);
     // The token is compared with what requests carry, which is UTF-8.
@@ -221,8 +220,9 @@ void Application::StartControlPort() {
   // The clock runs on without the port; the failure stays for the settings.
   mailbox_.Destroy();
   controlPortFailure_ = error;
-  OutputDebugStringW((L"Vantrel: control port " + std::to_wstring(options.port) +
-                      L" not opened: " + Wide(error) + L"\n").c_str());
+  const std::wstring line =
+      L"Vantrel: control port " + std::to_wstring(options.port) + L" not opened: " + Wide(error);
+  OutputDebugStringW((line + L"\n").c_str());
 }
 
 void Application::StopControlPort() {
@@ -240,6 +240,7 @@ void Application::PublishSnapshot() {
   snapshot->schedule = CurrentSchedule();
   snapshot->clockShown = clock_.IsVisible();
   snapshots_.Publish(std::move(snapshot));
+  if (controlPort_) controlPort_->Notify();
 }
 
 remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& change) {
@@ -292,7 +293,7 @@ remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& chan
       break;
   }
   PublishSnapshot();
-  if (!saved) return {500, "config.ini could not be written; the change holds until the program ends"};
+  if (!saved) return {500, "config.ini could not be written; the change holds until restart"};
   return {};
 }
 

@@ -255,7 +255,8 @@ ParsedChange ParseChange(Route route, const Query& query) {
       }
       if (wait) {
         change.resetWait = ParseWholeNumber(*wait, kMaxWaitSeconds);
-        if (!change.resetWait) return Refuse("wait: not a whole number of seconds from 0 to 999999");
+        if (!change.resetWait)
+          return Refuse("wait: not a whole number of seconds from 0 to 999999");
       }
       break;
     }

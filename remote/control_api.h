@@ -50,9 +50,9 @@ std::optional<std::string> Parameter(const Query& query, std::string_view name);
 // A change, its values checked and in the form the settings hold them.
 struct Change {
   Route route = Route::State;
-  std::string startTime;               // Start: slash form, no zero padding
-  std::string programmeMinutes;        // Length: plain decimal
-  std::optional<bool> autoReset;       // AutoReset: the flag, when given
+  std::string startTime;                 // Start: slash form, no zero padding
+  std::string programmeMinutes;          // Length: plain decimal
+  std::optional<bool> autoReset;         // AutoReset: the flag, when given
   std::optional<std::string> resetWait;  // AutoReset: plain decimal seconds, when given
 };
 

@@ -24,8 +24,7 @@ bool Mailbox::Create(Handler handler) {
   windowClass.lpszClassName = kClassName;
   // A second registration (the window made again) fails harmlessly.
   RegisterClassExW(&windowClass);
-  hwnd_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
-                          this);
+  hwnd_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
   if (!hwnd_) {
     ui::ReportFailedCall(L"CreateWindowExW (control port mailbox)");
     return false;
@@ -38,26 +37,20 @@ void Mailbox::Destroy() {
   // Letters still queued die with the window: their senders time out.
   MSG msg;
   while (PeekMessageW(&msg, hwnd_, kLetterMessage, kLetterMessage, PM_REMOVE)) {
-    delete reinterpret_cast<std::shared_ptr<Letter>*>(msg.lParam);
+    delete reinterpret_cast<Letter*>(msg.lParam);
   }
   DestroyWindow(hwnd_);
   hwnd_ = nullptr;
 }
 
-ChangeReply Mailbox::Send(const Change& change, std::chrono::milliseconds limit) const {
-  auto letter = std::make_shared<Letter>();
-  letter->change = change;
-  std::future<ChangeReply> reply = letter->reply.get_future();
-  // The window thread owns this copy of the pointer once the post succeeds.
-  auto* carried = new std::shared_ptr<Letter>(letter);
-  if (!hwnd_ || !PostMessageW(hwnd_, kLetterMessage, 0, reinterpret_cast<LPARAM>(carried))) {
-    delete carried;
-    return {503, "the clock cannot take the change now"};
+bool Mailbox::Post(const Change& change, Done done) const {
+  // The window thread owns the letter once the post succeeds.
+  auto letter = std::make_unique<Letter>(Letter{change, std::move(done)});
+  if (!hwnd_ || !PostMessageW(hwnd_, kLetterMessage, 0, reinterpret_cast<LPARAM>(letter.get()))) {
+    return false;
   }
-  if (reply.wait_for(limit) != std::future_status::ready) {
-    return {503, "the clock did not carry out the change in time"};
-  }
-  return reply.get();
+  letter.release();
+  return true;
 }
 
 LRESULT CALLBACK Mailbox::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -66,17 +59,17 @@ LRESULT CALLBACK Mailbox::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   if (msg != kLetterMessage) return DefWindowProcW(hwnd, msg, wp, lp);
-  std::unique_ptr<std::shared_ptr<Letter>> letter(reinterpret_cast<std::shared_ptr<Letter>*>(lp));
+  const std::unique_ptr<Letter> letter(reinterpret_cast<Letter*>(lp));
   auto* self = reinterpret_cast<Mailbox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   ChangeReply reply{503, "the clock is closing"};
   if (self && self->handler_) {
     try {
-      reply = self->handler_((*letter)->change);
+      reply = self->handler_(letter->change);
     } catch (...) {
       reply = {500, "the change failed"};
     }
   }
-  (*letter)->reply.set_value(std::move(reply));
+  if (letter->done) letter->done(std::move(reply));
   return 0;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 // Hands the control port's changes to the window thread and their replies
 // back. The server thread posts a request to a message-only window of the
-// window thread and waits for the reply, never longer than a limit; the window
-// thread never waits for the server. Modal loops (a message box, the
-// arrangement window) deliver the requests too.
+// window thread; the window thread carries it out and hands the reply to a
+// function that passes it back to the server without waiting for it. Neither
+// thread waits for the other. Modal loops (a message box, the arrangement
+// window) deliver the requests too.
 
 #include <windows.h>
 
-#include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -38,15 +37,18 @@ class Mailbox {
   bool Create(Handler handler);
   void Destroy();
 
-  // On any thread: posts `change` and waits for its reply up to `limit`. A
-  // change that is not carried out within it gets 503; it may still be
-  // carried out later, and its reply is then dropped.
-  ChangeReply Send(const Change& change, std::chrono::milliseconds limit) const;
+  // Receives the reply on the window thread; it must not wait for anything.
+  using Done = std::function<void(ChangeReply)>;
+
+  // On any thread: posts `change`; `done` then runs on the window thread with
+  // the reply. False (and `done` never runs) when it could not be posted. A
+  // change still queued when the mailbox is destroyed is dropped unanswered.
+  bool Post(const Change& change, Done done) const;
 
  private:
   struct Letter {
     Change change;
-    std::promise<ChangeReply> reply;
+    Done done;
   };
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 

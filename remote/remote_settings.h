@@ -21,10 +21,10 @@ inline constexpr std::string_view kTokenKey = "口令";
 inline constexpr std::uint16_t kDefaultPort = 8750;
 
 struct RemoteSettings {
-  bool enabled = false;      // 启用 is exactly "真"
-  int port = kDefaultPort;   // 端口; empty gives the default, anything else its leading number
-  bool lan = false;          // 局域网 is exactly "真": every interface, else 127.0.0.1 only
-  std::string token;         // 口令 as written; empty refuses every change
+  bool enabled = false;     // 启用 is exactly "真"
+  int port = kDefaultPort;  // 端口; empty gives the default, anything else its leading number
+  bool lan = false;         // 局域网 is exactly "真": every interface, else 127.0.0.1 only
+  std::string token;        // 口令 as written; empty refuses every change
   friend bool operator==(const RemoteSettings&, const RemoteSettings&) = default;
 };
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "base/text_values.h"
@@ -71,8 +70,10 @@ std::string IsoText(const CivilTime& civil, std::optional<int> millis) {
   return result;
 }
 
-std::string StateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
-                      const ZoneConversions& zones) {
+namespace {
+
+Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
+                 const ZoneConversions& zones) {
   DateTime nowValue = 0;
   CivilToDateTime(now.local, nowValue);
   const ScheduleFigures figures = FiguresOf(snapshot.schedule, nowValue, zones);
@@ -113,7 +114,60 @@ std::string StateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
   } else {
     state["ntp"] = nullptr;
   }
-  return Dump(state);
+  return state;
+}
+
+}  // namespace
+
+std::string StateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
+                      const ZoneConversions& zones) {
+  return Dump(StateObject(snapshot, now, zones));
+}
+
+std::string FeedStateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
+                          const ZoneConversions& zones) {
+  Json message = {{"type", "state"}};
+  message.update(StateObject(snapshot, now, zones));
+  return Dump(message);
+}
+
+bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
+  return a.beijingReadout == b.beijingReadout && a.startCaption == b.startCaption &&
+         a.startReadout == b.startReadout && a.endReadout == b.endReadout &&
+         a.schedule.startTime == b.schedule.startTime &&
+         a.schedule.programmeMinutes == b.schedule.programmeMinutes &&
+         a.schedule.autoReset == b.schedule.autoReset &&
+         a.schedule.resetWaitSeconds == b.schedule.resetWaitSeconds &&
+         a.clockShown == b.clockShown && a.ntp.has_value() == b.ntp.has_value() &&
+         (!a.ntp || a.ntp->measuredUnixMs == b.ntp->measuredUnixMs);
+}
+
+std::optional<std::string> ProbeReply(std::string_view message, double receivedMs, double sentMs,
+                                      std::string& error) {
+  const Json probe = Json::parse(message, nullptr, false);
+  if (probe.is_discarded() || !probe.is_object()) {
+    error = "not a JSON object";
+    return std::nullopt;
+  }
+  const auto type = probe.find("type");
+  if (type == probe.end() || *type != "probe") {
+    error = "unknown message type";
+    return std::nullopt;
+  }
+  const auto clientSend = probe.find("client_send");
+  if (clientSend == probe.end() || !clientSend->is_number()) {
+    error = "client_send: not a number";
+    return std::nullopt;
+  }
+  Json reply = {{"type", "probe"},
+                {"client_send", *clientSend},
+                {"server_receive", receivedMs},
+                {"server_send", sentMs}};
+  return Dump(reply);
+}
+
+std::string FeedErrorJson(std::string_view message) {
+  return Dump(Json{{"type", "error"}, {"error", std::string(message)}});
 }
 
 std::string ErrorJson(int status, std::string_view message) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "clock/countdown.h"
 #include "clock/date_time.h"
@@ -13,7 +14,7 @@ namespace vantrel::remote {
 
 // The last answer of the time servers, as measured by the time page.
 struct NtpFigures {
-  double offsetMs = 0;     // + when the PC clock is ahead
+  double offsetMs = 0;  // + when the PC clock is ahead
   double roundTripMs = 0;
   std::int64_t measuredUnixMs = 0;  // when it was measured, PC clock
 };
@@ -44,7 +45,7 @@ struct ScheduleFigures {
   Phase phase = Phase::Before;
   std::int64_t secondsToStart = 0;  // before the start (0 at the start second itself)
   std::int64_t secondsSinceStart = 0;
-  std::int64_t secondsToEnd = 0;    // negative once the end has passed
+  std::int64_t secondsToEnd = 0;  // negative once the end has passed
 };
 
 // The countdown's own arithmetic: before the start while `now` is not later
@@ -58,6 +59,23 @@ std::string IsoText(const CivilTime& civil, std::optional<int> millis = std::nul
 // The state as /api/state answers it.
 std::string StateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
                       const ZoneConversions& zones);
+
+// The same as a message of the WebSocket feed: {"type": "state", ...}.
+std::string FeedStateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
+                          const ZoneConversions& zones);
+
+// Whether two snapshots show the same (the feed pushes when they differ).
+bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b);
+
+// The feed's time probe. The client sends {"type": "probe", "client_send": T}
+// (T its clock, any number); the answer carries T back with the server's
+// receive and send times in Unix milliseconds. Nothing when the message is
+// no probe; `error` then says why.
+std::optional<std::string> ProbeReply(std::string_view message, double receivedMs, double sentMs,
+                                      std::string& error);
+
+// {"type": "error", "error": message}: a feed message that was not understood.
+std::string FeedErrorJson(std::string_view message);
 
 // {"error": message} with the status, for refusals.
 std::string ErrorJson(int status, std::string_view message);

@@ -138,6 +138,59 @@ pass "next day: $(config_value 开播时间)"
 [ "$(status_of "$base/api/autoreset?on=off&token=$token")" = 200 ] || fail "autoreset off"
 [ "$(config_value 自动重置)" = 假 ] && [ "$(config_value 等待时间)" = 30 ] || fail "autoreset off saved: $(config_text)"
 pass "automatic move on and off, with the wait"
+
+# --- The WebSocket feed: a state at each second and at a change, the time probe, the size limit.
+/usr/bin/python3 - "$port" "$token" <<'PY' || fail "the feed"
+import asyncio, json, sys, time, urllib.request
+import websockets
+
+port, token = sys.argv[1], sys.argv[2]
+
+async def next_of(ws, kind):
+    while True:
+        message = json.loads(await asyncio.wait_for(ws.recv(), 5))
+        if message.get("type") == kind:
+            return message
+
+async def main():
+    async with websockets.connect(f"ws://127.0.0.1:{port}/ws") as ws:
+        first = await next_of(ws, "state")
+        assert first["programme_minutes"] == 90, first
+        # Each second turns a new state out, with the read-out of that second.
+        a = await next_of(ws, "state")
+        b = await next_of(ws, "state")
+        assert a["readouts"]["beijing"] != b["readouts"]["beijing"], (a, b)
+        # A change is pushed at once, not with the next second.
+        await asyncio.get_running_loop().run_in_executor(None, lambda: urllib.request.urlopen(
+            f"http://127.0.0.1:{port}/api/length?minutes=75&token={token}", timeout=5).read())
+        changed_at = time.monotonic()
+        while True:
+            state = await next_of(ws, "state")
+            if state["programme_minutes"] == 75:
+                break
+        delay = time.monotonic() - changed_at
+        assert delay < 0.5, f"the change came {delay:.3f} s after the reply"
+        # The time probe: the client's time back, the server's receive and send times.
+        sent = time.time() * 1000
+        await ws.send(json.dumps({"type": "probe", "client_send": sent}))
+        probe = await next_of(ws, "probe")
+        back = time.time() * 1000
+        assert probe["client_send"] == sent, probe
+        assert sent - 50 <= probe["server_receive"] <= probe["server_send"] <= back + 50, (sent, probe, back)
+        await ws.send("not json")
+        assert "JSON" in (await next_of(ws, "error"))["error"]
+        # A message over 4 KiB ends the connection.
+        await ws.send("x" * 5000)
+        try:
+            while True:
+                await asyncio.wait_for(ws.recv(), 5)
+        except websockets.ConnectionClosed as closed:
+            assert closed.code == 1009, closed.code
+    print(f"feed ok: change pushed in {delay * 1000:.0f} ms, probe round trip {back - sent:.1f} ms")
+
+asyncio.run(main())
+PY
+pass "feed: a state each second and at a change, the time probe, over 4 KiB closes"
 kill -0 "$app_pid" || fail "the program ended"
 
 probe close Vantrel

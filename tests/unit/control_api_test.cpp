@@ -23,9 +23,15 @@ TEST(ControlApiTest, RoutesRequests) {
       {"GET", "/api/state", 0, Route::State, {}},
       {"HEAD", "/api/state", 0, Route::State, {}},
       {"POST", "/api/state", 405, Route::State, {}},
-      {"GET", "/api/start?at=2026-12-14T20:00:00", 0, Route::Start,
+      {"GET",
+       "/api/start?at=2026-12-14T20:00:00",
+       0,
+       Route::Start,
        {{"at", "2026-12-14T20:00:00"}}},
-      {"GET", "/api/start?at=2026%2F12%2F14%2F20%2F0%2F0&token=a+b", 0, Route::Start,
+      {"GET",
+       "/api/start?at=2026%2F12%2F14%2F20%2F0%2F0&token=a+b",
+       0,
+       Route::Start,
        {{"at", "2026/12/14/20/0/0"}, {"token", "a b"}}},
       {"POST", "/api/start/next-day", 0, Route::StartNextDay, {}},
       {"HEAD", "/api/start/next-day", 405, Route::StartNextDay, {}},
@@ -67,9 +73,9 @@ TEST(ControlApiTest, RoutesRequests) {
 
 TEST(ControlApiTest, OnlyChangesNeedTheToken) {
   const std::pair<Route, bool> cases[] = {
-      {Route::State, false},       {Route::Feed, false},       {Route::Start, true},
-      {Route::StartNextDay, true}, {Route::Length, true},      {Route::AutoReset, true},
-      {Route::ClockShow, true},    {Route::ClockHide, true},   {Route::ClockToggle, true},
+      {Route::State, false},       {Route::Feed, false},     {Route::Start, true},
+      {Route::StartNextDay, true}, {Route::Length, true},    {Route::AutoReset, true},
+      {Route::ClockShow, true},    {Route::ClockHide, true}, {Route::ClockToggle, true},
   };
   for (const auto& [route, change] : cases) EXPECT_EQ(IsChange(route), change);
 }
@@ -136,9 +142,9 @@ struct NumberCase {
 
 TEST(ControlApiTest, ReadsWholeNumbers) {
   const NumberCase cases[] = {
-      {"0", "0"},   {"90", "90"},      {"0090", "90"},   {"999999", "999999"},
-      {"1000000", nullptr}, {"00000001", nullptr}, {"", nullptr},  {"-1", nullptr},
-      {"+1", nullptr},      {"1.5", nullptr},      {" 1", nullptr}, {"1 ", nullptr},
+      {"0", "0"},           {"90", "90"},          {"0090", "90"},    {"999999", "999999"},
+      {"1000000", nullptr}, {"00000001", nullptr}, {"", nullptr},     {"-1", nullptr},
+      {"+1", nullptr},      {"1.5", nullptr},      {" 1", nullptr},   {"1 ", nullptr},
       {"1e3", nullptr},     {"0x10", nullptr},     {"九十", nullptr},
   };
   for (const NumberCase& c : cases) {
@@ -155,9 +161,10 @@ TEST(ControlApiTest, ReadsWholeNumbers) {
 
 TEST(ControlApiTest, ReadsOnAndOff) {
   const std::pair<const char*, std::optional<bool>> cases[] = {
-      {"1", true},   {"true", true},    {"ON", true},  {"Yes", true},   {"0", false},
-      {"false", false}, {"Off", false}, {"no", false}, {"", std::nullopt}, {"2", std::nullopt},
-      {"真", std::nullopt}, {"onn", std::nullopt}, {" 1", std::nullopt},
+      {"1", true},          {"true", true},      {"ON", true},         {"Yes", true},
+      {"0", false},         {"false", false},    {"Off", false},       {"no", false},
+      {"", std::nullopt},   {"2", std::nullopt}, {"真", std::nullopt}, {"onn", std::nullopt},
+      {" 1", std::nullopt},
   };
   for (const auto& [text, on] : cases) {
     SCOPED_TRACE(text);
@@ -174,16 +181,22 @@ struct ChangeCase {
 
 TEST(ControlApiTest, ParsesChanges) {
   const ChangeCase cases[] = {
-      {Route::Start, {{"at", "2026-12-14T20:00:00"}}, true,
+      {Route::Start,
+       {{"at", "2026-12-14T20:00:00"}},
+       true,
        {Route::Start, "2026/12/14/20/0/0", "", std::nullopt, std::nullopt}},
       {Route::Start, {{"at", "2026-02-30T20:00:00"}}, false, {}},
       {Route::Start, {{"token", "x"}}, false, {}},
-      {Route::Length, {{"minutes", "45"}}, true,
+      {Route::Length,
+       {{"minutes", "45"}},
+       true,
        {Route::Length, "", "45", std::nullopt, std::nullopt}},
       {Route::Length, {{"minutes", "-5"}}, false, {}},
       {Route::Length, {{"minutes", "abc"}}, false, {}},
       {Route::Length, {}, false, {}},
-      {Route::AutoReset, {{"on", "1"}, {"wait", "30"}}, true,
+      {Route::AutoReset,
+       {{"on", "1"}, {"wait", "30"}},
+       true,
        {Route::AutoReset, "", "", true, "30"}},
       {Route::AutoReset, {{"on", "off"}}, true, {Route::AutoReset, "", "", false, std::nullopt}},
       {Route::AutoReset, {{"wait", "0"}}, true, {Route::AutoReset, "", "", std::nullopt, "0"}},
@@ -191,7 +204,9 @@ TEST(ControlApiTest, ParsesChanges) {
       {Route::AutoReset, {{"on", "1"}, {"wait", "-1"}}, false, {}},
       {Route::AutoReset, {}, false, {}},
       {Route::StartNextDay, {}, true, {Route::StartNextDay, "", "", std::nullopt, std::nullopt}},
-      {Route::ClockShow, {{"extra", "ignored"}}, true,
+      {Route::ClockShow,
+       {{"extra", "ignored"}},
+       true,
        {Route::ClockShow, "", "", std::nullopt, std::nullopt}},
       {Route::ClockHide, {}, true, {Route::ClockHide, "", "", std::nullopt, std::nullopt}},
       {Route::ClockToggle, {}, true, {Route::ClockToggle, "", "", std::nullopt, std::nullopt}},
@@ -241,14 +256,9 @@ TEST(ControlApiTest, ChecksTheToken) {
 
 TEST(ControlApiTest, ReadsBearerTokens) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"Bearer abc", "abc"},
-      {"bearer  abc ", "abc"},
-      {"BEARER abc", "abc"},
-      {"Bearer", std::nullopt},
-      {"Bearer ", std::nullopt},
-      {"Basic YWJj", std::nullopt},
-      {"Bearerabc", std::nullopt},
-      {"", std::nullopt},
+      {"Bearer abc", "abc"},       {"bearer  abc ", "abc"},   {"BEARER abc", "abc"},
+      {"Bearer", std::nullopt},    {"Bearer ", std::nullopt}, {"Basic YWJj", std::nullopt},
+      {"Bearerabc", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& [header, token] : cases) {
     SCOPED_TRACE(header);

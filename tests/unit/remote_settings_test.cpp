@@ -21,7 +21,8 @@ TEST(RemoteSettingsTest, ReadsSectionRemoteControl) {
       {"no section: off, default port", {}, {false, 8750, false, ""}},
       {"on with a token", {{"启用", "真"}, {"口令", "abc"}}, {true, 8750, false, "abc"}},
       {"only exactly 真 is on", {{"启用", "true"}, {"局域网", "1"}}, {false, 8750, false, ""}},
-      {"on, port, LAN", {{"启用", "真"}, {"端口", "9000"}, {"局域网", "真"}},
+      {"on, port, LAN",
+       {{"启用", "真"}, {"端口", "9000"}, {"局域网", "真"}},
        {true, 9000, true, ""}},
       {"a port read as its leading number", {{"端口", "8080x"}}, {false, 8080, false, ""}},
       {"a port that is no number", {{"端口", "abc"}}, {false, 0, false, ""}},
@@ -43,8 +44,8 @@ TEST(RemoteSettingsTest, ReadsSectionRemoteControl) {
 }
 
 TEST(RemoteSettingsTest, UsablePorts) {
-  const std::pair<int, bool> cases[] = {
-      {0, false}, {1, true}, {8750, true}, {65535, true}, {65536, false}, {-1, false}};
+  const std::pair<int, bool> cases[] = {{0, false},    {1, true},      {8750, true},
+                                        {65535, true}, {65536, false}, {-1, false}};
   for (const auto& [port, usable] : cases) EXPECT_EQ(IsUsablePort(port), usable) << port;
 }
 

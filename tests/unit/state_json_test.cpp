@@ -64,23 +64,50 @@ struct FiguresCase {
 TEST(StateJsonTest, FiguresFollowTheCountdown) {
   const FixedZone zone(8 * 3600);
   const FiguresCase cases[] = {
-      {"an hour before", "2026/12/14/20/0/0", "60", At(2026, 12, 14, 19, 0, 0),
+      {"an hour before",
+       "2026/12/14/20/0/0",
+       "60",
+       At(2026, 12, 14, 19, 0, 0),
        {Phase::Before, 3600, 0, 7200}},
-      {"at the start second itself", "2026/12/14/20/0/0", "60", At(2026, 12, 14, 20, 0, 0),
+      {"at the start second itself",
+       "2026/12/14/20/0/0",
+       "60",
+       At(2026, 12, 14, 20, 0, 0),
        {Phase::Before, 0, 0, 3600}},
-      {"a second after the start", "2026/12/14/20/0/0", "60", At(2026, 12, 14, 20, 0, 1),
+      {"a second after the start",
+       "2026/12/14/20/0/0",
+       "60",
+       At(2026, 12, 14, 20, 0, 1),
        {Phase::OnAir, 0, 1, 3599}},
-      {"a second before the end", "2026/12/14/20/0/0", "60", At(2026, 12, 14, 20, 59, 59),
+      {"a second before the end",
+       "2026/12/14/20/0/0",
+       "60",
+       At(2026, 12, 14, 20, 59, 59),
        {Phase::OnAir, 0, 3599, 1}},
-      {"at the end", "2026/12/14/20/0/0", "60", At(2026, 12, 14, 21, 0, 0),
+      {"at the end",
+       "2026/12/14/20/0/0",
+       "60",
+       At(2026, 12, 14, 21, 0, 0),
        {Phase::Ended, 0, 3600, 0}},
-      {"after the end", "2026/12/14/20/0/0", "60", At(2026, 12, 14, 21, 0, 30),
+      {"after the end",
+       "2026/12/14/20/0/0",
+       "60",
+       At(2026, 12, 14, 21, 0, 30),
        {Phase::Ended, 0, 3630, -30}},
-      {"no length: ends at the start", "2026/12/14/20/0/0", "", At(2026, 12, 14, 20, 0, 1),
+      {"no length: ends at the start",
+       "2026/12/14/20/0/0",
+       "",
+       At(2026, 12, 14, 20, 0, 1),
        {Phase::Ended, 0, 1, -1}},
-      {"length read as its leading number", "2026/12/14/20/0/0", "90.5",
-       At(2026, 12, 14, 20, 0, 0), {Phase::Before, 0, 0, 5400}},
-      {"100 hours ahead", "2026/12/18/0/0/0", "0", At(2026, 12, 13, 20, 0, 0),
+      {"length read as its leading number",
+       "2026/12/14/20/0/0",
+       "90.5",
+       At(2026, 12, 14, 20, 0, 0),
+       {Phase::Before, 0, 0, 5400}},
+      {"100 hours ahead",
+       "2026/12/18/0/0/0",
+       "0",
+       At(2026, 12, 13, 20, 0, 0),
        {Phase::Before, 360000, 0, 360000}},
   };
   for (const FiguresCase& c : cases) {
@@ -95,8 +122,8 @@ TEST(StateJsonTest, FiguresFollowTheCountdown) {
 
 TEST(StateJsonTest, TheEndIsCountedAcrossAClockChange) {
   // 01:30 + 60 minutes is 03:30 on the wall clock that night.
-  const ScheduleFigures figures = FiguresOf({"2026/3/29/1/30/0", "60", "", ""},
-                                            At(2026, 3, 29, 3, 0, 0), SpringForwardZone());
+  const ScheduleFigures figures =
+      FiguresOf({"2026/3/29/1/30/0", "60", "", ""}, At(2026, 3, 29, 3, 0, 0), SpringForwardZone());
   EXPECT_EQ(figures.phase, Phase::OnAir);
   EXPECT_EQ(figures.secondsToEnd, 1800);
 }
@@ -169,18 +196,95 @@ TEST(StateJsonTest, TextsThatAreNotUtf8NeverBreakTheJson) {
   ClockSnapshot snapshot = Snapshot();
   snapshot.startCaption = "\xBF\xAA\xB2\xA5";  // GBK bytes, not UTF-8
   snapshot.schedule.startTime = "2026年12月14日20时0分0秒";
-  const std::string text =
-      StateJson(snapshot, StampAt(At(2026, 12, 14, 19, 0, 0), 0, zone), zone);
+  const std::string text = StateJson(snapshot, StampAt(At(2026, 12, 14, 19, 0, 0), 0, zone), zone);
   const auto state = nlohmann::json::parse(text);
   EXPECT_EQ(state["start_setting"], nullptr);
   EXPECT_EQ(state["start"], "2026-12-14T20:00:00");
   EXPECT_NE(state["readouts"]["start_caption"].get<std::string>(), snapshot.startCaption);
 }
 
+TEST(StateJsonTest, FeedErrorsHaveAType) {
+  const auto error = nlohmann::json::parse(FeedErrorJson("not a JSON object"));
+  EXPECT_EQ(error["type"], "error");
+  EXPECT_EQ(error["error"], "not a JSON object");
+}
+
 TEST(StateJsonTest, ErrorsAreJson) {
   const auto error = nlohmann::json::parse(ErrorJson(400, "minutes: \xFF"));
   EXPECT_EQ(error["status"], 400);
   EXPECT_TRUE(error["error"].get<std::string>().starts_with("minutes: "));
+}
+
+}  // namespace
+}  // namespace vantrel::remote
+
+namespace vantrel::remote {
+namespace {
+
+TEST(StateJsonTest, FeedMessagesAreTheStateWithAType) {
+  const FixedZone zone(0);
+  const LocalStamp now = StampAt(At(2026, 12, 14, 19, 0, 0), 0, zone);
+  auto feed = nlohmann::json::parse(FeedStateJson(Snapshot(), now, zone));
+  EXPECT_EQ(feed["type"], "state");
+  feed.erase("type");
+  EXPECT_EQ(feed, nlohmann::json::parse(StateJson(Snapshot(), now, zone)));
+}
+
+TEST(StateJsonTest, SnapshotsDifferWhenAnythingShownDiffers) {
+  const ClockSnapshot base = Snapshot();
+  EXPECT_TRUE(SameShown(base, base));
+  using Change = void (*)(ClockSnapshot&);
+  const Change changes[] = {
+      [](ClockSnapshot& s) { s.beijingReadout = "19:00:01"; },
+      [](ClockSnapshot& s) { s.startCaption = "x"; },
+      [](ClockSnapshot& s) { s.startReadout = "00:59:59"; },
+      [](ClockSnapshot& s) { s.endReadout = "01:30:00"; },
+      [](ClockSnapshot& s) { s.schedule.startTime = "2026/12/15/20/0/0"; },
+      [](ClockSnapshot& s) { s.schedule.programmeMinutes = "91"; },
+      [](ClockSnapshot& s) { s.schedule.autoReset = "假"; },
+      [](ClockSnapshot& s) { s.schedule.resetWaitSeconds = "31"; },
+      [](ClockSnapshot& s) { s.clockShown = false; },
+      [](ClockSnapshot& s) {
+        s.ntp = NtpFigures{1, 2, 3};
+      },
+  };
+  for (const Change change : changes) {
+    ClockSnapshot changed = base;
+    change(changed);
+    EXPECT_FALSE(SameShown(base, changed));
+  }
+}
+
+TEST(StateJsonTest, AnswersTimeProbes) {
+  struct ProbeCase {
+    const char* message;
+    bool answered;
+  };
+  const ProbeCase cases[] = {
+      {R"({"type":"probe","client_send":1765738800123.5})", true},
+      {R"({"type":"probe","client_send":-3})", true},
+      {R"({"type":"probe"})", false},
+      {R"({"type":"probe","client_send":"now"})", false},
+      {R"({"type":"hello","client_send":1})", false},
+      {R"([1,2])", false},
+      {"not json", false},
+      {"", false},
+  };
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string error;
+    const std::optional<std::string> reply = ProbeReply(c.message, 1000.25, 1000.5, error);
+    ASSERT_EQ(reply.has_value(), c.answered);
+    if (!reply) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    const auto probe = nlohmann::json::parse(*reply);
+    EXPECT_EQ(probe["type"], "probe");
+    EXPECT_EQ(probe["client_send"], nlohmann::json::parse(c.message)["client_send"]);
+    EXPECT_EQ(probe["server_receive"], 1000.25);
+    EXPECT_EQ(probe["server_send"], 1000.5);
+  }
 }
 
 }  // namespace
