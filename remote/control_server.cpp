@@ -71,6 +71,7 @@ struct ControlServer::Impl {
   // On the server's thread: pushes the latest snapshot to the feed when it
   // shows something new.
   void PushIfChanged();
+  void Push();
 
   SnapshotSource snapshot;
   ChangeSender send;
@@ -86,6 +87,8 @@ struct ControlServer::Impl {
   // The feed's clients and what they were sent last; the server's thread only.
   std::vector<std::weak_ptr<FeedSession>> feeds;
   std::shared_ptr<const ClockSnapshot> pushed;
+  net::steady_timer settle{io};
+  bool settling = false;
 };
 
 // A client of the WebSocket feed.
@@ -157,8 +160,23 @@ class FeedSession : public std::enable_shared_from_this<FeedSession> {
 };
 
 void ControlServer::Impl::PushIfChanged() {
+  if (settling) return;
   const std::shared_ptr<const ClockSnapshot> latest = snapshot();
   if (!latest || latest == pushed || (pushed && SameShown(*latest, *pushed))) return;
+  // The clock's timers turn their read-outs one after the other within a few
+  // milliseconds of the second: the feed waits for all of them and sends one
+  // state.
+  settling = true;
+  settle.expires_after(std::chrono::milliseconds(kFeedSettleMs));
+  settle.async_wait([this](beast::error_code ec) {
+    settling = false;
+    if (!ec) Push();
+  });
+}
+
+void ControlServer::Impl::Push() {
+  const std::shared_ptr<const ClockSnapshot> latest = snapshot();
+  if (!latest) return;
   pushed = latest;
   std::erase_if(feeds, [](const std::weak_ptr<FeedSession>& feed) { return feed.expired(); });
   if (feeds.empty()) return;

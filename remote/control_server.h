@@ -23,6 +23,9 @@ inline constexpr std::size_t kHeaderLimit = 8 * 1024;
 inline constexpr std::size_t kBodyLimit = 8 * 1024;
 inline constexpr int kMaxConnections = 64;
 inline constexpr int kIdleSeconds = 10;
+// How long the feed waits after the first read-out of a second turns, for
+// the others to turn too.
+inline constexpr int kFeedSettleMs = 25;
 // The largest message a feed client may send.
 inline constexpr std::size_t kFeedMessageLimit = 4 * 1024;
 // How long a change may take on the window thread before the request gets 503

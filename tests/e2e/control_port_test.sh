@@ -224,7 +224,9 @@ pass "next day: config.ini as Alt+R writes it"
 probe close Vantrel
 probe answer 退出程序 ok || fail "no exit confirmation"
 wait_app
-/usr/bin/python3 -c "import socket,time; s=socket.socket(); s.bind(('127.0.0.1', $port)); s.listen(); time.sleep(60)" &
+# (SO_REUSEADDR: the connections of the runs above may linger in TIME_WAIT; on
+# Linux it still lets no second listener bind the port.)
+/usr/bin/python3 -c "import socket,time; s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1); s.bind(('127.0.0.1', $port)); s.listen(); time.sleep(60)" &
 holder=$!
 trap 'kill $holder 2>/dev/null || true; stop_app' EXIT
 wait_for "ss -ltn | grep -q ':$port '" || fail "the port was not taken"
