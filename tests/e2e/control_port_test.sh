@@ -94,6 +94,38 @@ exec 3<&-
 [ "$(control_text 参数设置 ProgrammeMinutes)" = 60 ] || fail "a refused change reached the settings window"
 pass "without the token (401), with a wrong one (403), bad values (400), foreign Host, 431, 413, 400: nothing changed"
 
+# --- At most 64 connections; a request that does not arrive within 10 s is closed.
+/usr/bin/python3 - "$port" <<'PY' || fail "connection bounds"
+import socket, sys, time
+port = int(sys.argv[1])
+def connect():
+    s = socket.create_connection(("127.0.0.1", port), timeout=15)
+    return s
+def closed(s):
+    try:
+        return s.recv(100) == b""
+    except ConnectionResetError:
+        return True
+held = [connect() for _ in range(64)]
+time.sleep(0.5)
+extra = connect()
+extra.sendall(b"GET /api/state HTTP/1.1\r\nHost: localhost\r\n\r\n")
+assert closed(extra), "a 65th connection was served"
+extra.close()
+# The held ones are slow requests: each is closed about 10 s after it opened.
+start = time.monotonic()
+held[0].sendall(b"GET /api/sta")
+for s in held:
+    assert closed(s), "a slow request got an answer"
+waited = time.monotonic() - start
+assert 8 <= waited + 0.5 <= 13, f"slow requests closed after {waited:.1f} s"
+for s in held:
+    s.close()
+print(f"65th connection refused; slow requests closed after {waited + 0.5:.1f} s")
+PY
+wait_for '[ "$(status_of "$base/api/state")" = 200 ]' || fail "no answer after the connections closed"
+pass "64 connections at most, slow requests closed after 10 s"
+
 # --- Start and length through the port.
 [ "$(status_of "$base/api/start?at=2030-05-01T20:15:00&token=$token")" = 200 ] || fail "start: $(cat "$reply")"
 [ "$(field "j['start']")" = "2030-05-01T20:15:00" ] || fail "the reply has the old start"
