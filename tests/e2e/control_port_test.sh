@@ -269,3 +269,22 @@ shown=$(control_text Vantrel BeijingReadout)
 wait_text_changes Vantrel BeijingReadout "$shown" || fail "the clock stopped"
 kill "$holder" 2>/dev/null || true
 pass "a port already taken: the clock runs on"
+
+# --- On without a token: the state answers, every change is refused.
+probe close Vantrel
+probe answer 退出程序 ok || fail "no exit confirmation"
+wait_app
+wait_for "! ss -ltn | grep -q ':$port '" || fail "the port stayed taken"
+token=""
+make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)
+$(remote_section)"
+before=$(config_bytes)
+start_app
+wait_shown 参数设置 || fail "no settings window"
+wait_for '[ "$(status_of "$base/api/state")" = 200 ]' || fail "no state without a token"
+check_refused 403 "$base/api/clock/hide?token="
+check_refused 403 -H "Authorization: Bearer anything" "$base/api/clock/hide"
+check_refused 403 "$base/api/length?minutes=5&token=anything"
+[ "$(window_visible Vantrel)" = 1 ] || fail "hidden without a token"
+[ "$(config_bytes)" = "$before" ] || fail "config.ini changed without a token"
+pass "no token set: the state answers, changes are refused"
