@@ -10,6 +10,7 @@
 #include "clock/system_zones.h"
 #include "config/config_file.h"
 #include "config/config_path.h"
+#include "remote/remote_settings.h"
 
 namespace vantrel {
 
@@ -68,6 +69,7 @@ void Application::Run() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  StopControlPort();
 }
 
 void Application::OnClockCreated() {
@@ -87,6 +89,7 @@ void Application::OnClockCreated() {
   // The time page's local time turns with the clock's read-outs.
   settingsWindow_->AlignTimersToWallClock(true);
   settingsWindow_->Create(hwnd);
+  StartControlPort();
 }
 
 void Application::ConfirmExit() {
@@ -100,6 +103,7 @@ void Application::ConfirmExit() {
                                           MB_OKCANCEL) == IDOK;
   confirmingExit_ = false;
   if (!quit) return;
+  StopControlPort();
   // Queued writes reach config.ini before the program ends; one that fails
   // is still reported.
   configWriter_.Finish();
@@ -236,6 +240,7 @@ void Application::OnClockTick(ClockTimer timer) {
       break;
   }
   ApplyCues(timer, now, local.wMilliseconds);
+  if (controlPort_) PublishSnapshot();
 }
 
 void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
@@ -271,6 +276,118 @@ void Application::UpdateSyncLamp() {
     lampShown_ = on;
     clock_.SetControlVisible(ClockControl::SyncLamp, on);
   }
+}
+
+
+void Application::StartControlPort() {
+  const std::wstring path = ConfigPath();
+  const remote::RemoteSettings options =
+      remote::LoadRemoteSettings([&path](std::string_view section, std::string_view key) {
+        return ReadConfigValue(path, section, key);
+      });
+  if (!options.enabled || controlPort_) return;
+  std::string error;
+  if (!remote::IsUsablePort(options.port)) {
+    error = "port " + std::to_string(options.port) + " is not between 1 and 65535";
+  } else if (!mailbox_.Create(
+                 [this](const remote::Change& change) { return CarryOutRemoteChange(change); })) {
+    error = "no mailbox window";
+  } else {
+    PublishSnapshot();
+    controlPort_ = std::make_unique<remote::ControlServer>(
+        [this] { return snapshots_.Current(); },
+        [this](const remote::Change& change, remote::Mailbox::Done done) {
+          return mailbox_.Post(change, std::move(done));
+        },
+        remote::ReadLocalStamp, kSystemZones);
+    // The token is compared with what requests carry, which is UTF-8.
+    const remote::ServerOptions server{options.lan, static_cast<std::uint16_t>(options.port),
+                                       Utf8(Wide(options.token))};
+    if (!controlPort_->Start(server, error)) controlPort_.reset();
+  }
+  if (controlPort_) {
+    controlPortFailure_.clear();
+    return;
+  }
+  // The clock runs on without the port; the failure stays for the settings.
+  mailbox_.Destroy();
+  controlPortFailure_ = error;
+  const std::wstring line =
+      L"Vantrel: control port " + std::to_wstring(options.port) + L" not opened: " + Wide(error);
+  OutputDebugStringW((line + L"\n").c_str());
+}
+
+void Application::StopControlPort() {
+  controlPort_.reset();
+  mailbox_.Destroy();
+}
+
+void Application::PublishSnapshot() {
+  auto snapshot = std::make_shared<remote::ClockSnapshot>();
+  const auto shown = [this](ClockControl label) { return Utf8(Wide(clock_.LabelText(label))); };
+  snapshot->beijingReadout = shown(ClockControl::BeijingReadout);
+  snapshot->startCaption = shown(ClockControl::StartCaption);
+  snapshot->startReadout = shown(ClockControl::StartReadout);
+  snapshot->endReadout = shown(ClockControl::EndReadout);
+  snapshot->schedule = CurrentSchedule();
+  snapshot->clockShown = clock_.IsVisible();
+  snapshots_.Publish(std::move(snapshot));
+  if (controlPort_) controlPort_->Notify();
+}
+
+remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& change) {
+  using remote::Route;
+  // The changed keys go to config.ini the way every other change goes: queued
+  // for the writer thread, a failure reported on screen.
+  const auto write = [this](std::initializer_list<std::string Settings::*> members,
+                            std::string failureNote) {
+    std::vector<ProfileWrite> writes;
+    for (std::string Settings::*member : members) {
+      const SettingKey& key = KeyOf(member);
+      writes.push_back({key.section, key.key, settings_.*member});
+    }
+    configWriter_.Write(writes, std::move(failureNote));
+  };
+  const auto show = [this](std::string Settings::*member) {
+    if (settingsWindow_) settingsWindow_->ShowSetting(member);
+  };
+  switch (change.route) {
+    case Route::Start:
+      ApplyNewStart(change.startTime, "开播时间未能保存");
+      show(&Settings::StartTime);
+      break;
+    case Route::StartNextDay:
+      AdvanceStartByOneDay();
+      break;
+    case Route::Length:
+      settings_.ProgrammeMinutes = change.programmeMinutes;
+      clock_.ScheduleChanged();
+      show(&Settings::ProgrammeMinutes);
+      write({&Settings::ProgrammeMinutes}, "节目时长未能保存");
+      break;
+    case Route::AutoReset:
+      if (change.autoReset) settings_.AutoReset = std::string(FlagText(*change.autoReset));
+      if (change.resetWait) settings_.ResetWaitSeconds = *change.resetWait;
+      clock_.ScheduleChanged();
+      show(&Settings::AutoReset);
+      show(&Settings::ResetWaitSeconds);
+      write({&Settings::AutoReset, &Settings::ResetWaitSeconds}, "自动重置设置未能保存");
+      break;
+    case Route::ClockShow:
+      clock_.SetVisible(true);
+      break;
+    case Route::ClockHide:
+      clock_.SetVisible(false);
+      break;
+    case Route::ClockToggle:
+      ToggleClock();
+      break;
+    case Route::State:
+    case Route::Feed:
+      break;
+  }
+  PublishSnapshot();
+  return {};
 }
 
 }  // namespace vantrel

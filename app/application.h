@@ -11,6 +11,9 @@
 #include "clock/cues.h"
 #include "config/config_writer.h"
 #include "config/settings.h"
+#include "remote/control_server.h"
+#include "remote/mailbox_win.h"
+#include "remote/snapshot_box.h"
 #include "settings/settings_window.h"
 #include "timesync/sync_lamp_service.h"
 
@@ -44,6 +47,9 @@ class Application {
   void NextDayStart();
   void ToggleClock();
 
+  // Why the control port could not be opened; empty when it is open or off.
+  const std::string& ControlPortFailure() const { return controlPortFailure_; }
+
  private:
   void OnClockCreated();
   void OnClockTick(ClockTimer timer);
@@ -71,6 +77,16 @@ class Application {
   // open (Alt+R pressed again, say) add no second box.
   void ReportConfigWriteFailure(std::string_view what);
 
+  // The control port, when config.ini turns it on: opened once the windows
+  // exist, closed before they go.
+  void StartControlPort();
+  void StopControlPort();
+  // What the clock shows now, for the control port.
+  void PublishSnapshot();
+  // A change through the control port, on the window thread: what the
+  // hotkeys and the settings window do for the same change.
+  remote::ChangeReply CarryOutRemoteChange(const remote::Change& change);
+
   vantrel::Settings settings_;
   ClockWindow clock_;
   std::unique_ptr<SettingsWindow> settingsWindow_;
@@ -88,6 +104,10 @@ class Application {
   // Made when the lamp is first switched on; asks the NTP servers from then on.
   std::unique_ptr<SyncLampService> syncLamp_;
   bool lampShown_ = false;
+  remote::SnapshotBox snapshots_;
+  remote::Mailbox mailbox_;
+  std::unique_ptr<remote::ControlServer> controlPort_;
+  std::string controlPortFailure_;
 };
 
 }  // namespace vantrel

@@ -123,7 +123,12 @@ int SettingsWindow::ChosenMonitor() const {
 }
 
 void SettingsWindow::PopulateSettingsWindow() {
+  for (const SettingControl& field : kSettingControls) ShowSetting(field.member);
+}
+
+void SettingsWindow::ShowSetting(std::string Settings::*member) {
   for (const SettingControl& field : kSettingControls) {
+    if (field.member != member) continue;
     const std::string& value = settings_.*field.member;
     switch (field.shown) {
       case Shown::Text:

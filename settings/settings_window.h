@@ -28,6 +28,9 @@ class SettingsWindow : public ui::Form {
 
   // Start-changed notice: shows the date of the new start.
   void OnStartChanged(const std::string& startTime);
+  // Shows one setting as the settings record now holds it, after a change
+  // made elsewhere (the control port); the other controls keep what they show.
+  void ShowSetting(std::string Settings::*member);
 
   // Handlers reachable from outside (the hotkeys, the time page).
   void ComposeStartTime();

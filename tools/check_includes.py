@@ -23,8 +23,9 @@ ALLOWED = {
     "config": {"base", "ui", "clock"},
     "timesync": {"base", "ui", "clock"},
     "settings": {"base", "ui", "resources", "monitors", "clock", "config", "timesync"},
+    "remote": {"base", "ui", "clock", "config", "settings"},
     "app": {"base", "ui", "resources", "monitors", "clock", "hotkeys", "config", "timesync",
-            "settings"},
+            "settings", "remote"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"')

@@ -10,7 +10,23 @@ packages=(
   libxcursor1:i386 libxi6:i386 libxfixes3:i386 libxcomposite1:i386
   xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-wine fonts-wqy-zenhei fonts-wqy-microhei python3-fonttools
   iproute2
+  # The control port: Boost.Beast/Asio and nlohmann-json, header-only, compiled
+  # into the exe; pinned to the versions it is built and tested with (checked
+  # below). clang with libFuzzer runs its fuzz test; curl and a WebSocket client
+  # for /usr/bin/python3 drive its end-to-end test.
+  libboost1.74-dev nlohmann-json3-dev clang libclang-rt-14-dev curl python3-websockets
 )
+
+# The header libraries' versions the program is built with: Boost 1.74 (the
+# package name holds it) and nlohmann-json 3.11.
+check_pinned() {
+  local version
+  version=$(dpkg-query -W -f='${Version}' libboost1.74-dev 2>/dev/null || true)
+  [[ -z "$version" || "$version" == 1.74.* ]] || { echo "libboost1.74-dev $version is not 1.74" >&2; exit 1; }
+  version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null || true)
+  [[ -z "$version" || "$version" == 3.11.* ]] || { echo "nlohmann-json3-dev $version is not 3.11" >&2; exit 1; }
+}
+trap check_pinned EXIT
 
 missing=()
 for p in "${packages[@]}"; do

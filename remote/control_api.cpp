@@ -1,0 +1,340 @@
+#include "remote/control_api.h"
+
+#include <array>
+#include <cstdint>
+
+#include "clock/date_time.h"
+
+namespace vantrel::remote {
+
+namespace {
+
+struct PathRoute {
+  std::string_view path;
+  Route route;
+};
+
+constexpr PathRoute kRoutes[] = {
+    {"/api/state", Route::State},
+    {"/api/start", Route::Start},
+    {"/api/start/next-day", Route::StartNextDay},
+    {"/api/length", Route::Length},
+    {"/api/autoreset", Route::AutoReset},
+    {"/api/clock/show", Route::ClockShow},
+    {"/api/clock/hide", Route::ClockHide},
+    {"/api/clock/toggle", Route::ClockToggle},
+    {"/ws", Route::Feed},
+};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX escapes and + for a space; nothing for a broken escape.
+std::optional<std::string> PercentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int high = HexValue(text[i + 1]);
+      const int low = HexValue(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The fields of `text` split at `separator`, each one to `maxDigits` digits.
+bool SplitNumbers(std::string_view text, char separator, std::span<int> fields,
+                  std::size_t maxDigits) {
+  std::size_t field = 0;
+  std::size_t digits = 0;
+  long value = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == separator) {
+      if (digits == 0 || field >= fields.size()) return false;
+      fields[field++] = static_cast<int>(value);
+      digits = 0;
+      value = 0;
+      continue;
+    }
+    if (!IsDigit(text[i]) || ++digits > maxDigits) return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return field == fields.size();
+}
+
+std::optional<CivilTime> CivilFromIso(std::string_view text) {
+  const std::size_t split = text.find_first_of("T ");
+  if (split == std::string_view::npos) return std::nullopt;
+  std::array<int, 3> date{};
+  if (!SplitNumbers(text.substr(0, split), '-', date, 4)) return std::nullopt;
+  const std::string_view time = text.substr(split + 1);
+  std::array<int, 3> hms{};
+  if (!SplitNumbers(time, ':', hms, 2)) {
+    std::array<int, 2> hm{};
+    if (!SplitNumbers(time, ':', hm, 2)) return std::nullopt;
+    hms = {hm[0], hm[1], 0};
+  }
+  return CivilTime{date[0], date[1], date[2], hms[0], hms[1], hms[2]};
+}
+
+std::optional<CivilTime> CivilFromSlashForm(std::string_view text) {
+  std::array<int, 6> fields{};
+  if (!SplitNumbers(text, '/', fields, 4)) return std::nullopt;
+  return CivilTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+ParsedChange Refuse(std::string error) { return {std::nullopt, std::move(error)}; }
+
+}  // namespace
+
+bool IsChange(Route route) { return route != Route::State && route != Route::Feed; }
+
+RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
+  RoutedRequest result;
+  if (target.empty() || target.front() != '/') {
+    result.status = 400;
+    result.error = "the target must be a path";
+    return result;
+  }
+  const std::size_t mark = target.find('?');
+  const std::string_view path = target.substr(0, mark);
+  const PathRoute* found = nullptr;
+  for (const PathRoute& entry : kRoutes) {
+    if (entry.path == path) found = &entry;
+  }
+  if (!found) {
+    result.status = 404;
+    result.error = "no such route";
+    return result;
+  }
+  result.route = found->route;
+  const bool get = method == "GET";
+  const bool allowed = get || (method == "HEAD" && found->route == Route::State) ||
+                       (method == "POST" && IsChange(found->route));
+  if (!allowed) {
+    result.status = 405;
+    result.error = "method not allowed";
+    return result;
+  }
+  if (mark == std::string_view::npos) return result;
+  std::string_view rest = target.substr(mark + 1);
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find('=');
+    std::optional<std::string> name = PercentDecode(pair.substr(0, eq));
+    std::optional<std::string> value =
+        PercentDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+    if (!name || !value) {
+      result.status = 400;
+      result.error = "bad percent escape in the query";
+      result.query.clear();
+      return result;
+    }
+    if (Parameter(result.query, *name)) {
+      result.status = 400;
+      result.error = "parameter given twice: " + *name;
+      result.query.clear();
+      return result;
+    }
+    result.query.emplace_back(std::move(*name), std::move(*value));
+  }
+  return result;
+}
+
+std::optional<std::string> Parameter(const Query& query, std::string_view name) {
+  for (const auto& [key, value] : query) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ParseStartText(std::string_view text) {
+  text = Trim(text);
+  std::optional<CivilTime> civil = CivilFromIso(text);
+  if (!civil) civil = CivilFromSlashForm(text);
+  if (!civil || civil->year < 1900 || civil->hour > 23 || civil->minute > 59 ||
+      civil->second > 59) {
+    return std::nullopt;
+  }
+  DateTime checked = 0;
+  if (!CivilToDateTime(*civil, checked)) return std::nullopt;
+  // CivilToDateTime carries an overflowing day into the next month; the
+  // fields must name the date itself.
+  if (DateTimeToCivil(checked) != *civil) return std::nullopt;
+  return std::to_string(civil->year) + "/" + std::to_string(civil->month) + "/" +
+         std::to_string(civil->day) + "/" + std::to_string(civil->hour) + "/" +
+         std::to_string(civil->minute) + "/" + std::to_string(civil->second);
+}
+
+std::optional<std::string> ParseWholeNumber(std::string_view text, long max) {
+  if (text.empty() || text.size() > 7) return std::nullopt;
+  long value = 0;
+  for (const char c : text) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return std::to_string(value);
+}
+
+std::optional<bool> ParseOnOff(std::string_view text) {
+  for (const std::string_view on : {"1", "true", "on", "yes"}) {
+    if (EqualsIgnoringCase(text, on)) return true;
+  }
+  for (const std::string_view off : {"0", "false", "off", "no"}) {
+    if (EqualsIgnoringCase(text, off)) return false;
+  }
+  return std::nullopt;
+}
+
+ParsedChange ParseChange(Route route, const Query& query) {
+  Change change;
+  change.route = route;
+  switch (route) {
+    case Route::Start: {
+      const std::optional<std::string> at = Parameter(query, "at");
+      if (!at) return Refuse("missing parameter: at");
+      std::optional<std::string> start = ParseStartText(*at);
+      if (!start) {
+        return Refuse(
+            "at: not a date and time between 1900 and 9999 as 2026-12-14T20:00:00 or "
+            "2026/12/14/20/0/0");
+      }
+      change.startTime = std::move(*start);
+      break;
+    }
+    case Route::Length: {
+      const std::optional<std::string> minutes = Parameter(query, "minutes");
+      if (!minutes) return Refuse("missing parameter: minutes");
+      std::optional<std::string> value = ParseWholeNumber(*minutes, kMaxMinutes);
+      if (!value) {
+        return Refuse("minutes: not a whole number from 0 to " + std::to_string(kMaxMinutes));
+      }
+      change.programmeMinutes = std::move(*value);
+      break;
+    }
+    case Route::AutoReset: {
+      const std::optional<std::string> on = Parameter(query, "on");
+      const std::optional<std::string> wait = Parameter(query, "wait");
+      if (!on && !wait) return Refuse("missing parameter: on or wait");
+      if (on) {
+        change.autoReset = ParseOnOff(*on);
+        if (!change.autoReset) return Refuse("on: not 1 or 0 (true, false, on, off)");
+      }
+      if (wait) {
+        change.resetWait = ParseWholeNumber(*wait, kMaxWaitSeconds);
+        if (!change.resetWait)
+          return Refuse("wait: not a whole number of seconds from 0 to " +
+                        std::to_string(kMaxWaitSeconds));
+      }
+      break;
+    }
+    case Route::StartNextDay:
+    case Route::ClockShow:
+    case Route::ClockHide:
+    case Route::ClockToggle:
+      break;
+    case Route::State:
+    case Route::Feed:
+      return Refuse("not a change");
+  }
+  return {std::move(change), {}};
+}
+
+bool TokenMatches(std::string_view expected, std::string_view given) {
+  if (expected.empty()) return false;
+  // Every byte of `given` is compared, against the token repeated, so the
+  // time depends on the length given only, never on where a byte differs.
+  std::uint32_t difference = expected.size() == given.size() ? 0u : 1u;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    difference |= static_cast<std::uint8_t>(given[i]) ^
+                  static_cast<std::uint8_t>(expected[i % expected.size()]);
+  }
+  return difference == 0 && !given.empty();
+}
+
+std::optional<std::string> BearerToken(std::string_view authorization) {
+  authorization = Trim(authorization);
+  constexpr std::string_view kScheme = "bearer ";
+  if (authorization.size() <= kScheme.size() ||
+      !EqualsIgnoringCase(authorization.substr(0, kScheme.size()), kScheme)) {
+    return std::nullopt;
+  }
+  const std::string_view token = Trim(authorization.substr(kScheme.size()));
+  if (token.empty()) return std::nullopt;
+  return std::string(token);
+}
+
+bool HostAllowed(std::string_view host, std::span<const std::string> names) {
+  host = Trim(host);
+  std::string_view name;
+  std::string_view port;
+  if (!host.empty() && host.front() == '[') {
+    const std::size_t close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    name = host.substr(1, close - 1);
+    const std::string_view rest = host.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port = rest.substr(1);
+    }
+  } else {
+    const std::size_t colon = host.find(':');
+    name = host.substr(0, colon);
+    if (colon != std::string_view::npos) {
+      port = host.substr(colon + 1);
+      if (port.empty()) return false;
+    }
+  }
+  for (const char c : port) {
+    if (!IsDigit(c)) return false;
+  }
+  if (port.size() > 5) return false;
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  if (name.empty()) return false;
+  for (const std::string_view always : {"localhost", "127.0.0.1", "::1"}) {
+    if (EqualsIgnoringCase(name, always)) return true;
+  }
+  for (const std::string& known : names) {
+    std::string_view candidate = known;
+    if (!candidate.empty() && candidate.back() == '.') candidate.remove_suffix(1);
+    if (!candidate.empty() && EqualsIgnoringCase(name, candidate)) return true;
+  }
+  return false;
+}
+
+}  // namespace vantrel::remote

@@ -1,0 +1,103 @@
+#pragma once
+// The control port's requests as decisions, without sockets: which route a
+// request line names and with which parameters, the values a change carries
+// (checked as the settings window would check them), the token and the Host
+// header. The server applies them.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "settings/typed_fields.h"
+
+namespace vantrel::remote {
+
+enum class Route {
+  State,         // GET /api/state
+  Start,         // /api/start?at=...
+  StartNextDay,  // /api/start/next-day (as Alt+R)
+  Length,        // /api/length?minutes=N
+  AutoReset,     // /api/autoreset?on=1&wait=S
+  ClockShow,     // /api/clock/show
+  ClockHide,     // /api/clock/hide
+  ClockToggle,   // /api/clock/toggle (as Alt+C)
+  Feed,          // /ws, the WebSocket feed
+};
+
+// True for the routes that change something and need the token.
+bool IsChange(Route route);
+
+// Query parameters, percent-decoded, in the order given.
+using Query = std::vector<std::pair<std::string, std::string>>;
+
+struct RoutedRequest {
+  int status = 0;     // 0: routed; else the HTTP status to answer with
+  std::string error;  // what is wrong, when status is set
+  Route route = Route::State;
+  Query query;
+};
+
+// A request's method and target (path and query). Changes are accepted as GET
+// (control surfaces send GETs) and POST; the state as GET and HEAD; the feed
+// as GET. A target that is not an absolute path, a bad percent escape or a
+// parameter given twice is 400; an unknown path 404; another method 405.
+RoutedRequest RouteRequest(std::string_view method, std::string_view target);
+
+// The value of parameter `name`, when given.
+std::optional<std::string> Parameter(const Query& query, std::string_view name);
+
+// A change, its values checked and in the form the settings hold them.
+struct Change {
+  Route route = Route::State;
+  std::string startTime;                 // Start: slash form, no zero padding
+  std::string programmeMinutes;          // Length: plain decimal
+  std::optional<bool> autoReset;         // AutoReset: the flag, when given
+  std::optional<std::string> resetWait;  // AutoReset: plain decimal seconds, when given
+};
+
+struct ParsedChange {
+  std::optional<Change> change;
+  std::string error;  // why the values were refused (400), when there is no change
+};
+
+// The values of a change route from its parameters.
+ParsedChange ParseChange(Route route, const Query& query);
+
+// The start as 2026-12-14T20:00:00 (seconds optional, a space may stand for
+// the T) or in the slash form of config.ini, 2026/12/14/20/0/0 (leading zeros
+// allowed), on a real calendar date between 1900 and 9999: in slash form
+// without zero padding. Nothing otherwise.
+std::optional<std::string> ParseStartText(std::string_view text);
+
+// The largest programme length in minutes and wait in seconds a change may
+// set: what "保存" in the settings window takes.
+inline constexpr long kMaxMinutes = kMaxProgrammeMinutes;
+inline constexpr long kMaxWaitSeconds = kMaxResetWaitSeconds;
+
+// Plain decimal digits (at most seven, leading zeros allowed) of a value from 0
+// to `max`, in plain decimal; nothing otherwise (signs, spaces, fractions).
+std::optional<std::string> ParseWholeNumber(std::string_view text, long max);
+
+// 1, true, on, yes and 0, false, off, no (any case); nothing otherwise.
+std::optional<bool> ParseOnOff(std::string_view text);
+
+// Whether `given` is the token. Takes the same time for every `given` of a
+// length, whatever its bytes, and never accepts anything when `expected` is
+// empty (no built-in token).
+bool TokenMatches(std::string_view expected, std::string_view given);
+
+// The token of an Authorization header: "Bearer <token>" (the scheme in any
+// case); nothing for any other header.
+std::optional<std::string> BearerToken(std::string_view authorization);
+
+// Whether a Host header names this machine: its host part (without the port,
+// an IPv6 address in brackets) equals one of `names` ignoring case and a final
+// dot. "localhost", "127.0.0.1" and "::1" always count; `names` adds the
+// computer's names and the address the request came in on. A missing or
+// malformed header does not.
+bool HostAllowed(std::string_view host, std::span<const std::string> names);
+
+}  // namespace vantrel::remote

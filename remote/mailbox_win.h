@@ -1,0 +1,59 @@
+#pragma once
+// Hands the control port's changes to the window thread and their replies
+// back. The server thread posts a request to a message-only window of the
+// window thread; the window thread carries it out and hands the reply to a
+// function that passes it back to the server without waiting for it. Neither
+// thread waits for the other. Modal loops (a message box, the arrangement
+// window) deliver the requests too.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "remote/control_api.h"
+
+namespace vantrel::remote {
+
+// What the window thread made of a change.
+struct ChangeReply {
+  int status = 200;   // 200, or the HTTP status of the failure
+  std::string error;  // what failed, when status is not 200
+};
+
+class Mailbox {
+ public:
+  // Carries out a change on the window thread.
+  using Handler = std::function<ChangeReply(const Change&)>;
+
+  Mailbox() = default;
+  ~Mailbox();
+  Mailbox(const Mailbox&) = delete;
+  Mailbox& operator=(const Mailbox&) = delete;
+
+  // On the window thread: creates the message-only window. False when it
+  // could not be made.
+  bool Create(Handler handler);
+  void Destroy();
+
+  // Receives the reply on the window thread; it must not wait for anything.
+  using Done = std::function<void(ChangeReply)>;
+
+  // On any thread: posts `change`; `done` then runs on the window thread with
+  // the reply. False (and `done` never runs) when it could not be posted. A
+  // change still queued when the mailbox is destroyed is dropped unanswered.
+  bool Post(const Change& change, Done done) const;
+
+ private:
+  struct Letter {
+    Change change;
+    Done done;
+  };
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+  Handler handler_;
+  HWND hwnd_ = nullptr;
+};
+
+}  // namespace vantrel::remote

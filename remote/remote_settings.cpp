@@ -1,0 +1,19 @@
+#include "remote/remote_settings.h"
+
+#include "base/text_values.h"
+
+namespace vantrel::remote {
+
+RemoteSettings LoadRemoteSettings(const ProfileReader& read) {
+  RemoteSettings settings;
+  settings.enabled = IsFlagOn(read(kRemoteSection, kEnabledKey));
+  const std::string port = read(kRemoteSection, kPortKey);
+  settings.port = port.empty() ? kDefaultPort : TextToInt(port);
+  settings.lan = IsFlagOn(read(kRemoteSection, kLanKey));
+  settings.token = read(kRemoteSection, kTokenKey);
+  return settings;
+}
+
+bool IsUsablePort(int port) { return port >= 1 && port <= 65535; }
+
+}  // namespace vantrel::remote

@@ -1,0 +1,180 @@
+#include "remote/state_json.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "base/text_values.h"
+
+namespace vantrel::remote {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string_view PhaseName(Phase phase) {
+  switch (phase) {
+    case Phase::Before:
+      return "before";
+    case Phase::OnAir:
+      return "on_air";
+    case Phase::Ended:
+      return "ended";
+  }
+  return "before";
+}
+
+// Texts from config.ini are GBK; outside ASCII they are not passed on as they
+// stand. Figures are what matters, so a non-ASCII text is given as null.
+Json AsciiOrNull(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return nullptr;
+  }
+  return std::string(text);
+}
+
+std::string Dump(const Json& json) {
+  // Invalid UTF-8 (a caption that was not converted) becomes U+FFFD rather
+  // than an exception.
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+ScheduleFigures FiguresOf(const Schedule& schedule, DateTime now, const ZoneConversions& zones) {
+  const DateTime start = ParseDateTime(schedule.startTime);
+  const std::int64_t length = std::int64_t{60} * TextToInt(schedule.programmeMinutes);
+  const DateTime end = zones.FromUnix(zones.ToUnix(start) + length);
+  ScheduleFigures figures;
+  const auto since = static_cast<std::int64_t>(SecondsBetween(now, start));
+  figures.secondsToEnd = static_cast<std::int64_t>(SecondsBetween(end, now));
+  if (!IsLater(now, start)) {
+    figures.phase = Phase::Before;
+    figures.secondsToStart = -since;
+  } else {
+    figures.secondsSinceStart = since;
+    figures.phase = figures.secondsToEnd > 0 ? Phase::OnAir : Phase::Ended;
+  }
+  return figures;
+}
+
+std::string IsoText(const CivilTime& civil, std::optional<int> millis) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", civil.year, civil.month,
+                civil.day, civil.hour, civil.minute, civil.second);
+  std::string result = text;
+  if (millis) {
+    std::snprintf(text, sizeof text, ".%03d", *millis);
+    result += text;
+  }
+  return result;
+}
+
+namespace {
+
+Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
+                 const ZoneConversions& zones) {
+  DateTime nowValue = 0;
+  CivilToDateTime(now.local, nowValue);
+  const ScheduleFigures figures = FiguresOf(snapshot.schedule, nowValue, zones);
+  const DateTime start = ParseDateTime(snapshot.schedule.startTime);
+
+  Json state;
+  state["readouts"] = {
+      {"beijing", snapshot.beijingReadout},
+      {"start_caption", snapshot.startCaption},
+      {"start", snapshot.startReadout},
+      {"end", snapshot.endReadout},
+  };
+  state["local_time"] = IsoText(now.local, now.millis);
+  state["start"] = IsoText(DateTimeToCivil(start));
+  state["start_setting"] = AsciiOrNull(snapshot.schedule.startTime);
+  state["programme_minutes"] = TextToInt(snapshot.schedule.programmeMinutes);
+  state["phase"] = PhaseName(figures.phase);
+  if (figures.phase == Phase::Before) {
+    state["seconds_to_start"] = figures.secondsToStart;
+    state["seconds_since_start"] = nullptr;
+  } else {
+    state["seconds_to_start"] = nullptr;
+    state["seconds_since_start"] = figures.secondsSinceStart;
+  }
+  state["seconds_to_end"] = figures.secondsToEnd;
+  state["auto_reset"] = {
+      {"on", IsFlagOn(snapshot.schedule.autoReset)},
+      {"wait", TextToInt(snapshot.schedule.resetWaitSeconds)},
+  };
+  state["clock_shown"] = snapshot.clockShown;
+  if (snapshot.ntp) {
+    const double age = static_cast<double>(now.unixMs - snapshot.ntp->measuredUnixMs) / 1000.0;
+    state["ntp"] = {
+        {"offset_ms", std::round(snapshot.ntp->offsetMs * 1000.0) / 1000.0},
+        {"round_trip_ms", std::round(snapshot.ntp->roundTripMs * 1000.0) / 1000.0},
+        {"age_s", std::round(age * 10.0) / 10.0},
+    };
+  } else {
+    state["ntp"] = nullptr;
+  }
+  return state;
+}
+
+}  // namespace
+
+std::string StateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
+                      const ZoneConversions& zones) {
+  return Dump(StateObject(snapshot, now, zones));
+}
+
+std::string FeedStateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
+                          const ZoneConversions& zones) {
+  Json message = {{"type", "state"}};
+  message.update(StateObject(snapshot, now, zones));
+  return Dump(message);
+}
+
+bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
+  return a.beijingReadout == b.beijingReadout && a.startCaption == b.startCaption &&
+         a.startReadout == b.startReadout && a.endReadout == b.endReadout &&
+         a.schedule.startTime == b.schedule.startTime &&
+         a.schedule.programmeMinutes == b.schedule.programmeMinutes &&
+         a.schedule.autoReset == b.schedule.autoReset &&
+         a.schedule.resetWaitSeconds == b.schedule.resetWaitSeconds &&
+         a.clockShown == b.clockShown && a.ntp.has_value() == b.ntp.has_value() &&
+         (!a.ntp || a.ntp->measuredUnixMs == b.ntp->measuredUnixMs);
+}
+
+std::optional<std::string> ProbeReply(std::string_view message, double receivedMs, double sentMs,
+                                      std::string& error) {
+  const Json probe = Json::parse(message, nullptr, false);
+  if (probe.is_discarded() || !probe.is_object()) {
+    error = "not a JSON object";
+    return std::nullopt;
+  }
+  const auto type = probe.find("type");
+  if (type == probe.end() || *type != "probe") {
+    error = "unknown message type";
+    return std::nullopt;
+  }
+  const auto clientSend = probe.find("client_send");
+  if (clientSend == probe.end() || !clientSend->is_number()) {
+    error = "client_send: not a number";
+    return std::nullopt;
+  }
+  Json reply = {{"type", "probe"},
+                {"client_send", *clientSend},
+                {"server_receive", receivedMs},
+                {"server_send", sentMs}};
+  return Dump(reply);
+}
+
+std::string FeedErrorJson(std::string_view message) {
+  return Dump(Json{{"type", "error"}, {"error", std::string(message)}});
+}
+
+std::string ErrorJson(int status, std::string_view message) {
+  Json error;
+  error["status"] = status;
+  error["error"] = std::string(message);
+  return Dump(error);
+}
+
+}  // namespace vantrel::remote

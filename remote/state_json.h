@@ -1,0 +1,83 @@
+#pragma once
+// What the clock shows, as the control port reports it: a snapshot the window
+// thread publishes at each tick, and its JSON (UTF-8).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "clock/countdown.h"
+#include "clock/date_time.h"
+
+namespace vantrel::remote {
+
+// The last answer of the time servers, as measured by the time page.
+struct NtpFigures {
+  double offsetMs = 0;  // + when the PC clock is ahead
+  double roundTripMs = 0;
+  std::int64_t measuredUnixMs = 0;  // when it was measured, PC clock
+};
+
+struct ClockSnapshot {
+  // The three read-outs and the row-2 caption exactly as on screen, UTF-8.
+  std::string beijingReadout;
+  std::string startCaption;
+  std::string startReadout;
+  std::string endReadout;
+  // The schedule texts as the settings hold them (GBK; the flag compares as such).
+  Schedule schedule;
+  bool clockShown = false;
+  std::optional<NtpFigures> ntp;
+};
+
+// A reading of the PC clock: local wall-clock time with milliseconds, and the
+// same instant in Unix milliseconds.
+struct LocalStamp {
+  CivilTime local;
+  int millis = 0;
+  std::int64_t unixMs = 0;
+};
+
+enum class Phase { Before, OnAir, Ended };
+
+struct ScheduleFigures {
+  Phase phase = Phase::Before;
+  std::int64_t secondsToStart = 0;  // before the start (0 at the start second itself)
+  std::int64_t secondsSinceStart = 0;
+  std::int64_t secondsToEnd = 0;  // negative once the end has passed
+};
+
+// The countdown's own arithmetic: before the start while `now` is not later
+// than it, ended once the end is reached (the end read-out shows 00:00:00),
+// on air in between.
+ScheduleFigures FiguresOf(const Schedule& schedule, DateTime now, const ZoneConversions& zones);
+
+// 2026-12-14T20:00:00, and with `millis` 2026-12-14T20:00:00.250.
+std::string IsoText(const CivilTime& civil, std::optional<int> millis = std::nullopt);
+
+// The state as /api/state answers it.
+std::string StateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
+                      const ZoneConversions& zones);
+
+// The same as a message of the WebSocket feed: {"type": "state", ...}.
+std::string FeedStateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
+                          const ZoneConversions& zones);
+
+// Whether two snapshots show the same (the feed pushes when they differ).
+bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b);
+
+// The feed's time probe. The client sends {"type": "probe", "client_send": T}
+// (T its clock, any number); the answer carries T back with the server's
+// receive and send times in Unix milliseconds. Nothing when the message is
+// no probe; `error` then says why.
+std::optional<std::string> ProbeReply(std::string_view message, double receivedMs, double sentMs,
+                                      std::string& error);
+
+// {"type": "error", "error": message}: a feed message that was not understood.
+std::string FeedErrorJson(std::string_view message);
+
+// {"error": message} with the status, for refusals.
+std::string ErrorJson(int status, std::string_view message);
+
+}  // namespace vantrel::remote

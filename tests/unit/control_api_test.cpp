@@ -1,0 +1,305 @@
+// The control port's requests: routes, parameters, values, token and Host.
+
+#include "remote/control_api.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vantrel::remote {
+namespace {
+
+struct RouteCase {
+  const char* method;
+  const char* target;
+  int status;  // 0: routed
+  Route route;
+  Query query;
+};
+
+TEST(ControlApiTest, RoutesRequests) {
+  const RouteCase cases[] = {
+      {"GET", "/api/state", 0, Route::State, {}},
+      {"HEAD", "/api/state", 0, Route::State, {}},
+      {"POST", "/api/state", 405, Route::State, {}},
+      {"GET",
+       "/api/start?at=2026-12-14T20:00:00",
+       0,
+       Route::Start,
+       {{"at", "2026-12-14T20:00:00"}}},
+      {"GET",
+       "/api/start?at=2026%2F12%2F14%2F20%2F0%2F0&token=a+b",
+       0,
+       Route::Start,
+       {{"at", "2026/12/14/20/0/0"}, {"token", "a b"}}},
+      {"POST", "/api/start/next-day", 0, Route::StartNextDay, {}},
+      {"HEAD", "/api/start/next-day", 405, Route::StartNextDay, {}},
+      {"GET", "/api/length?minutes=90", 0, Route::Length, {{"minutes", "90"}}},
+      {"GET", "/api/autoreset?on=1&wait=30", 0, Route::AutoReset, {{"on", "1"}, {"wait", "30"}}},
+      {"GET", "/api/clock/show", 0, Route::ClockShow, {}},
+      {"GET", "/api/clock/hide?", 0, Route::ClockHide, {}},
+      {"GET", "/api/clock/toggle?&&x", 0, Route::ClockToggle, {{"x", ""}}},
+      {"GET", "/ws", 0, Route::Feed, {}},
+      {"POST", "/ws", 405, Route::Feed, {}},
+      {"DELETE", "/api/clock/show", 405, Route::ClockShow, {}},
+      {"get", "/api/state", 405, Route::State, {}},
+      {"GET", "/api/state/", 404, Route::State, {}},
+      {"GET", "/API/STATE", 404, Route::State, {}},
+      {"GET", "/", 404, Route::State, {}},
+      {"GET", "", 400, Route::State, {}},
+      {"GET", "http://example.com/api/state", 400, Route::State, {}},
+      {"GET", "*", 400, Route::State, {}},
+      {"GET", "/api/length?minutes=%4", 400, Route::Length, {}},
+      {"GET", "/api/length?minutes=%zz", 400, Route::Length, {}},
+      {"GET", "/api/length?minutes=%", 400, Route::Length, {}},
+      {"GET", "/api/length?minutes=1&minutes=2", 400, Route::Length, {}},
+      {"GET", "/api/length?%6Dinutes=1&minutes=2", 400, Route::Length, {}},
+  };
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.target);
+    const RoutedRequest routed = RouteRequest(c.method, c.target);
+    EXPECT_EQ(routed.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(routed.route, c.route);
+      EXPECT_EQ(routed.query, c.query);
+      EXPECT_TRUE(routed.error.empty());
+    } else {
+      EXPECT_FALSE(routed.error.empty());
+      EXPECT_TRUE(routed.query.empty());
+    }
+  }
+}
+
+TEST(ControlApiTest, OnlyChangesNeedTheToken) {
+  const std::pair<Route, bool> cases[] = {
+      {Route::State, false},       {Route::Feed, false},     {Route::Start, true},
+      {Route::StartNextDay, true}, {Route::Length, true},    {Route::AutoReset, true},
+      {Route::ClockShow, true},    {Route::ClockHide, true}, {Route::ClockToggle, true},
+  };
+  for (const auto& [route, change] : cases) EXPECT_EQ(IsChange(route), change);
+}
+
+struct StartCase {
+  const char* text;
+  const char* slash;  // nullptr: refused
+};
+
+TEST(ControlApiTest, ReadsTheStartInIsoAndSlashForm) {
+  const StartCase cases[] = {
+      {"2026-12-14T20:00:00", "2026/12/14/20/0/0"},
+      {"2026-12-14T20:00", "2026/12/14/20/0/0"},
+      {"2026-12-14 08:05:09", "2026/12/14/8/5/9"},
+      {" 2026-1-2T3:4:5 ", "2026/1/2/3/4/5"},
+      {"2026/12/14/20/0/0", "2026/12/14/20/0/0"},
+      {"2024/05/01/08/30/00", "2024/5/1/8/30/0"},
+      {"2024-02-29T23:59:59", "2024/2/29/23/59/59"},
+      {"1900-01-01T00:00:00", "1900/1/1/0/0/0"},
+      {"9999-12-31T23:59:59", "9999/12/31/23/59/59"},
+      {"2023-02-29T10:00:00", nullptr},
+      {"2026-04-31T10:00:00", nullptr},
+      {"2026-13-01T10:00:00", nullptr},
+      {"2026-00-01T10:00:00", nullptr},
+      {"2026-12-00T10:00:00", nullptr},
+      {"2026-12-14T24:00:00", nullptr},
+      {"2026-12-14T20:60:00", nullptr},
+      {"2026-12-14T20:00:60", nullptr},
+      {"1899-12-31T20:00:00", nullptr},
+      {"10000-01-01T00:00:00", nullptr},
+      {"2026-12-14T20:00:00Z", nullptr},
+      {"2026-12-14T20:00:00+08:00", nullptr},
+      {"2026-12-14T20:00:00.5", nullptr},
+      {"2026-12-14", nullptr},
+      {"2026-12-14T", nullptr},
+      {"2026-12-14T20", nullptr},
+      {"2026/12/14/20/0", nullptr},
+      {"2026/12/14/20/0/0/0", nullptr},
+      {"2026/12//20/0/0", nullptr},
+      {"2026/12/14/-1/0/0", nullptr},
+      {"2026/12/14/+1/0/0", nullptr},
+      {"2026/12/14/020/0/0", "2026/12/14/20/0/0"},
+      {"2026/12/14/20000/0/0", nullptr},
+      {"2026年12月14日20时0分0秒", nullptr},
+      {"", nullptr},
+      {"tomorrow", nullptr},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> slash = ParseStartText(c.text);
+    if (c.slash) {
+      ASSERT_TRUE(slash.has_value());
+      EXPECT_EQ(*slash, c.slash);
+    } else {
+      EXPECT_FALSE(slash.has_value()) << *slash;
+    }
+  }
+}
+
+struct NumberCase {
+  const char* text;
+  const char* plain;  // nullptr: refused
+};
+
+TEST(ControlApiTest, ReadsWholeNumbers) {
+  const NumberCase cases[] = {
+      {"0", "0"},         {"90", "90"},          {"0090", "90"},    {"10080", "10080"},
+      {"10081", nullptr}, {"00000001", nullptr}, {"", nullptr},     {"-1", nullptr},
+      {"+1", nullptr},    {"1.5", nullptr},      {" 1", nullptr},   {"1 ", nullptr},
+      {"1e3", nullptr},   {"0x10", nullptr},     {"九十", nullptr},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string> plain = ParseWholeNumber(c.text, kMaxMinutes);
+    if (c.plain) {
+      ASSERT_TRUE(plain.has_value());
+      EXPECT_EQ(*plain, c.plain);
+    } else {
+      EXPECT_FALSE(plain.has_value());
+    }
+  }
+}
+
+TEST(ControlApiTest, ReadsOnAndOff) {
+  const std::pair<const char*, std::optional<bool>> cases[] = {
+      {"1", true},          {"true", true},      {"ON", true},         {"Yes", true},
+      {"0", false},         {"false", false},    {"Off", false},       {"no", false},
+      {"", std::nullopt},   {"2", std::nullopt}, {"真", std::nullopt}, {"onn", std::nullopt},
+      {" 1", std::nullopt},
+  };
+  for (const auto& [text, on] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseOnOff(text), on);
+  }
+}
+
+struct ChangeCase {
+  Route route;
+  Query query;
+  bool accepted;
+  Change expected;
+};
+
+TEST(ControlApiTest, ParsesChanges) {
+  const ChangeCase cases[] = {
+      {Route::Start,
+       {{"at", "2026-12-14T20:00:00"}},
+       true,
+       {Route::Start, "2026/12/14/20/0/0", "", std::nullopt, std::nullopt}},
+      {Route::Start, {{"at", "2026-02-30T20:00:00"}}, false, {}},
+      {Route::Start, {{"token", "x"}}, false, {}},
+      {Route::Length,
+       {{"minutes", "45"}},
+       true,
+       {Route::Length, "", "45", std::nullopt, std::nullopt}},
+      {Route::Length, {{"minutes", "-5"}}, false, {}},
+      {Route::Length, {{"minutes", "abc"}}, false, {}},
+      {Route::Length, {}, false, {}},
+      {Route::AutoReset,
+       {{"on", "1"}, {"wait", "30"}},
+       true,
+       {Route::AutoReset, "", "", true, "30"}},
+      {Route::AutoReset, {{"on", "off"}}, true, {Route::AutoReset, "", "", false, std::nullopt}},
+      {Route::AutoReset, {{"wait", "0"}}, true, {Route::AutoReset, "", "", std::nullopt, "0"}},
+      {Route::AutoReset, {{"on", "maybe"}, {"wait", "30"}}, false, {}},
+      {Route::AutoReset, {{"on", "1"}, {"wait", "-1"}}, false, {}},
+      {Route::AutoReset, {}, false, {}},
+      {Route::StartNextDay, {}, true, {Route::StartNextDay, "", "", std::nullopt, std::nullopt}},
+      {Route::ClockShow,
+       {{"extra", "ignored"}},
+       true,
+       {Route::ClockShow, "", "", std::nullopt, std::nullopt}},
+      {Route::ClockHide, {}, true, {Route::ClockHide, "", "", std::nullopt, std::nullopt}},
+      {Route::ClockToggle, {}, true, {Route::ClockToggle, "", "", std::nullopt, std::nullopt}},
+      {Route::State, {}, false, {}},
+      {Route::Feed, {}, false, {}},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.route));
+    const ParsedChange parsed = ParseChange(c.route, c.query);
+    ASSERT_EQ(parsed.change.has_value(), c.accepted) << parsed.error;
+    if (!c.accepted) {
+      EXPECT_FALSE(parsed.error.empty());
+      continue;
+    }
+    EXPECT_EQ(parsed.change->route, c.expected.route);
+    EXPECT_EQ(parsed.change->startTime, c.expected.startTime);
+    EXPECT_EQ(parsed.change->programmeMinutes, c.expected.programmeMinutes);
+    EXPECT_EQ(parsed.change->autoReset, c.expected.autoReset);
+    EXPECT_EQ(parsed.change->resetWait, c.expected.resetWait);
+  }
+}
+
+TEST(ControlApiTest, ChecksTheToken) {
+  struct TokenCase {
+    std::string expected;
+    std::string given;
+    bool matches;
+  };
+  const TokenCase cases[] = {
+      {"s3cret", "s3cret", true},
+      {"s3cret", "s3creT", false},
+      {"s3cret", "s3cre", false},
+      {"s3cret", "s3crets", false},
+      {"s3cret", "s3crets3cret", false},  // the token twice: compared against it repeated
+      {"s3cret", "", false},
+      {"", "", false},  // no token set: nothing is accepted
+      {"", "anything", false},
+      {"a", "a", true},
+      {std::string("a\0b", 3), std::string("a\0b", 3), true},
+      {std::string("a\0b", 3), "a", false},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.expected + " / " + c.given);
+    EXPECT_EQ(TokenMatches(c.expected, c.given), c.matches);
+  }
+}
+
+TEST(ControlApiTest, ReadsBearerTokens) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"Bearer abc", "abc"},       {"bearer  abc ", "abc"},   {"BEARER abc", "abc"},
+      {"Bearer", std::nullopt},    {"Bearer ", std::nullopt}, {"Basic YWJj", std::nullopt},
+      {"Bearerabc", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [header, token] : cases) {
+    SCOPED_TRACE(header);
+    EXPECT_EQ(BearerToken(header), token);
+  }
+}
+
+TEST(ControlApiTest, AcceptsOnlyThisMachineAsHost) {
+  const std::vector<std::string> names = {"STUDIO-PC", "192.168.1.20", "fe80::1", ""};
+  const std::pair<const char*, bool> cases[] = {
+      {"localhost", true},
+      {"localhost:8750", true},
+      {"LOCALHOST.:8750", true},
+      {"127.0.0.1:8750", true},
+      {"[::1]:8750", true},
+      {"[::1]", true},
+      {"studio-pc:8750", true},
+      {"studio-pc.", true},
+      {"192.168.1.20:8750", true},
+      {"[fe80::1]:8750", true},
+      {"evil.example:8750", false},
+      {"studio-pc.evil.example", false},
+      {"localhost.evil.example", false},
+      {"127.0.0.2", false},
+      {"192.168.1.21:8750", false},
+      {"", false},
+      {":8750", false},
+      {"localhost:", false},
+      {"localhost:87a0", false},
+      {"localhost:8750:1", false},
+      {"localhost:123456", false},
+      {"[::1", false},
+      {"[::1]x", false},
+      {"::1", false},
+      {".", false},
+  };
+  for (const auto& [host, allowed] : cases) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(HostAllowed(host, names), allowed);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::remote

@@ -1,0 +1,53 @@
+// The control port's settings in config.ini.
+
+#include "remote/remote_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace vantrel::remote {
+namespace {
+
+struct SettingsCase {
+  const char* name;
+  std::map<std::string, std::string> values;  // key of section 远程控制 -> text
+  RemoteSettings expected;
+};
+
+TEST(RemoteSettingsTest, ReadsSectionRemoteControl) {
+  const SettingsCase cases[] = {
+      {"no section: off, default port", {}, {false, 8750, false, ""}},
+      {"on with a token", {{"启用", "真"}, {"口令", "abc"}}, {true, 8750, false, "abc"}},
+      {"only exactly 真 is on", {{"启用", "true"}, {"局域网", "1"}}, {false, 8750, false, ""}},
+      {"on, port, LAN",
+       {{"启用", "真"}, {"端口", "9000"}, {"局域网", "真"}},
+       {true, 9000, true, ""}},
+      {"a port read as its leading number", {{"端口", "8080x"}}, {false, 8080, false, ""}},
+      {"a port that is no number", {{"端口", "abc"}}, {false, 0, false, ""}},
+      {"the token kept as written", {{"口令", " a b "}}, {false, 8750, false, " a b "}},
+  };
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int reads = 0;
+    const RemoteSettings settings =
+        LoadRemoteSettings([&](std::string_view section, std::string_view key) -> std::string {
+          ++reads;
+          EXPECT_EQ(section, kRemoteSection);
+          const auto found = c.values.find(std::string(key));
+          return found == c.values.end() ? std::string() : found->second;
+        });
+    EXPECT_EQ(settings, c.expected);
+    EXPECT_EQ(reads, 4);
+  }
+}
+
+TEST(RemoteSettingsTest, UsablePorts) {
+  const std::pair<int, bool> cases[] = {{0, false},    {1, true},      {8750, true},
+                                        {65535, true}, {65536, false}, {-1, false}};
+  for (const auto& [port, usable] : cases) EXPECT_EQ(IsUsablePort(port), usable) << port;
+}
+
+}  // namespace
+}  // namespace vantrel::remote
