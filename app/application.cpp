@@ -36,6 +36,26 @@ COLORREF LampColourOf(LampState state) {
   return RGB(128, 128, 128);
 }
 
+const char* LampColourName(LampState state) {
+  switch (state) {
+    case LampState::Green:
+      return "green";
+    case LampState::Amber:
+      return "amber";
+    case LampState::Red:
+      return "red";
+    case LampState::Grey:
+      break;
+  }
+  return "grey";
+}
+
+// An answer of the time servers as the control port reports it: + when the PC clock is ahead.
+remote::NtpFigures NtpFiguresOf(const NtpSample& sample) {
+  return {-static_cast<double>(sample.offset_ns) / 1e6, static_cast<double>(sample.delay_ns) / 1e6,
+          remote::ReadLocalStamp().unixMs};
+}
+
 // Hotkey ids, in the order of registration.
 enum HotkeyId : int { kExitKey = 1, kSettingsKey, kNextDayKey, kToggleClockKey };
 
@@ -83,6 +103,9 @@ void Application::OnClockCreated() {
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'R', Bind<&Application::NextDayStart>(this), kNextDayKey);
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'C', Bind<&Application::ToggleClock>(this), kToggleClockKey);
   settingsWindow_ = std::make_unique<SettingsWindow>(settings_, clock_);
+  settingsWindow_->onNtpAnswer = [this](const NtpSample& sample) {
+    lastNtp_ = NtpFiguresOf(sample);
+  };
   settingsWindow_->onSave = [this](std::span<const ProfileWrite> writes) {
     configWriter_.Write(writes, "参数未能保存");
   };
@@ -248,6 +271,7 @@ void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
                                                settings_.BlinkSeconds, settings_.Overtime);
   const ClockCues cues =
       DecideCues(now, milliseconds, CurrentSchedule(), settings, kSystemZones);
+  shownCues_ = cues;
   clock_.SetLabelColour(ClockControl::StartReadout, ColourOf(cues.start.colour));
   clock_.SetLabelColour(ClockControl::EndReadout, ColourOf(cues.end.colour));
   // The caption takes the row's colour, without the blink.
@@ -270,8 +294,17 @@ void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
 
 void Application::UpdateSyncLamp() {
   const bool on = IsFlagOn(settings_.SyncLamp);
-  if (on && !syncLamp_) syncLamp_ = std::make_unique<SyncLampService>(clock_.Hwnd());
-  if (syncLamp_) clock_.SetLabelColour(ClockControl::SyncLamp, LampColourOf(syncLamp_->Tick(on)));
+  if (on && !syncLamp_) {
+    syncLamp_ = std::make_unique<SyncLampService>(clock_.Hwnd());
+    syncLamp_->onAnswer = [this](const NtpSample& sample) {
+      lastNtp_ = NtpFiguresOf(sample);
+      lampOffsetMs_ = lastNtp_->offsetMs;
+    };
+  }
+  if (syncLamp_) {
+    lampState_ = syncLamp_->Tick(on);
+    clock_.SetLabelColour(ClockControl::SyncLamp, LampColourOf(lampState_));
+  }
   if (on != lampShown_) {
     lampShown_ = on;
     clock_.SetControlVisible(ClockControl::SyncLamp, on);
@@ -331,6 +364,9 @@ void Application::PublishSnapshot() {
   snapshot->endReadout = shown(ClockControl::EndReadout);
   snapshot->schedule = CurrentSchedule();
   snapshot->clockShown = clock_.IsVisible();
+  snapshot->ntp = lastNtp_;
+  snapshot->cues = shownCues_;
+  if (lampShown_) snapshot->lamp = remote::LampFigures{LampColourName(lampState_), lampOffsetMs_};
   snapshots_.Publish(std::move(snapshot));
   if (controlPort_) controlPort_->Notify();
 }
