@@ -1,16 +1,15 @@
 #include "app/application.h"
 
 #include "app/single_instance.h"
-#include "ui/message_box_win.h"
-#include "ui/text_win.h"
-#include "hotkeys/hotkey_service.h"
-
 #include "clock/date_time.h"
 #include "clock/local_clock_win.h"
 #include "clock/system_zones.h"
 #include "config/config_file.h"
 #include "config/config_path.h"
+#include "hotkeys/hotkey_service.h"
 #include "remote/remote_settings.h"
+#include "ui/message_box_win.h"
+#include "ui/text_win.h"
 
 namespace vantrel {
 
@@ -65,7 +64,6 @@ HotkeyAction Bind(Application* app) {
 }
 
 }  // namespace
-
 
 Application::Application(ConfigWriter::WriteStep configWrite)
     : configWriter_(ConfigPath(), std::move(configWrite)) {
@@ -138,9 +136,7 @@ void Application::ShowSettings() {
   if (settingsWindow_) settingsWindow_->SetVisible(true);
 }
 
-void Application::NextDayStart() {
-  AdvanceStartByOneDay();
-}
+void Application::NextDayStart() { AdvanceStartByOneDay(); }
 
 void Application::ToggleClock() { clock_.SetVisible(!clock_.IsVisible()); }
 
@@ -150,9 +146,8 @@ void Application::LoadSettings() {
     return ReadConfigValue(path, section, key);
   });
   clock_.LayOut(TextToInt(settings_.MonitorNumber), TextToInt(settings_.OffsetLeft),
-                TextToInt(settings_.OffsetTop),
-                TextToInt(settings_.TextMargin), TextToInt(settings_.DigitMargin),
-                TextToInt(settings_.FontSize));
+                TextToInt(settings_.OffsetTop), TextToInt(settings_.TextMargin),
+                TextToInt(settings_.DigitMargin), TextToInt(settings_.FontSize));
 }
 
 void Application::AdvanceStartByOneDay() {
@@ -269,8 +264,7 @@ void Application::OnClockTick(ClockTimer timer) {
 void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
   const CueSettings settings = CueSettingsFrom(settings_.WarningSeconds, settings_.DangerSeconds,
                                                settings_.BlinkSeconds, settings_.Overtime);
-  const ClockCues cues =
-      DecideCues(now, milliseconds, CurrentSchedule(), settings, kSystemZones);
+  const ClockCues cues = DecideCues(now, milliseconds, CurrentSchedule(), settings, kSystemZones);
   shownCues_ = cues;
   clock_.SetLabelColour(ClockControl::StartReadout, ColourOf(cues.start.colour));
   clock_.SetLabelColour(ClockControl::EndReadout, ColourOf(cues.end.colour));
@@ -310,7 +304,6 @@ void Application::UpdateSyncLamp() {
     clock_.SetControlVisible(ClockControl::SyncLamp, on);
   }
 }
-
 
 void Application::StartControlPort() {
   const std::wstring path = ConfigPath();

@@ -173,8 +173,7 @@ namespace {
 
 // The blink's dim half is no news: what the feed reports of a cue holds for the whole second.
 bool SameCue(const RowCue& a, const RowCue& b) {
-  return a.phase == b.phase && a.blinking == b.blinking && a.bright == b.bright &&
-         a.text == b.text;
+  return a.phase == b.phase && a.blinking == b.blinking && a.bright == b.bright && a.text == b.text;
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ void SettingsWindow::OnCreated() {
   networkTime_->onAnswer = [this](const NtpSample& sample) {
     if (onNtpAnswer) onNtpAnswer(sample);
   };
-  SetTimerInterval(SettingsTimer::TimePage,
-                   settings_form::kForm.timers[static_cast<int>(SettingsTimer::TimePage)].intervalMs);
+  SetTimerInterval(
+      SettingsTimer::TimePage,
+      settings_form::kForm.timers[static_cast<int>(SettingsTimer::TimePage)].intervalMs);
   SelectPage(Pages, static_cast<int>(SettingsPage::Schedule));
   PopulateSettingsWindow();
 }

@@ -290,7 +290,9 @@ TEST(StateJsonTest, SnapshotsDifferWhenAnythingShownDiffers) {
       [](ClockSnapshot& s) { s.cues.start.blinking = true; },
       [](ClockSnapshot& s) { s.cues.end.bright = kCueAmber; },
       [](ClockSnapshot& s) { s.cues.end.text = "+00:00:01"; },
-      [](ClockSnapshot& s) { s.lamp = LampFigures{"grey", std::nullopt}; },
+      [](ClockSnapshot& s) {
+        s.lamp = LampFigures{"grey", std::nullopt};
+      },
   };
   for (const Change change : changes) {
     ClockSnapshot changed = base;
