@@ -129,12 +129,12 @@ type_into() {
   [ -n "$3" ] && xdotool type --delay 30 "$3"
   sleep 0.3
 }
-# Shows page $2 (0 to 3) of the settings window's tab control, by keyboard.
+# Shows page $1 (0 to 5) of the settings window's tab control, by keyboard.
 select_page() {
   local wx wy
   IFS=, read -r wx wy _ _ <<<"$(window_rect 参数设置)"
   click_at $((wx + 20)) $((wy + 10))
-  for _ in 1 2 3; do xdotool key Left; done
+  for _ in 1 2 3 4 5; do xdotool key Left; done
   for ((i = 0; i < $1; i++)); do xdotool key Right; done
   sleep 0.4
 }
