@@ -292,14 +292,28 @@ void Application::StartControlPort() {
   if (settingsWindow_) {
     settingsWindow_->ShowRemoteSettings(remoteSettings_);
     settingsWindow_->onRemoteSave = [this](const RemotePortSettings& settings) {
-      // Only a change of the port's own settings touches a running server.
-      if (settings == remoteSettings_) return;
-      remoteSettings_ = settings;
-      ApplyControlPort(remoteSettings_);
+      ChangeControlPort(settings);
     };
   }
   // A file without the section leaves the port closed, as it always was.
   if (remoteSettings_.enabled) ApplyControlPort(remoteSettings_);
+}
+
+void Application::ChangeControlPort(const remote::RemoteSettings& settings) {
+  // Only a change of the port's own settings touches a running server.
+  if (settings == remoteSettings_) return;
+  const remote::RemoteSettings before = remoteSettings_;
+  remoteSettings_ = settings;
+  // A new token alone: the server takes it where it listens. Closing and
+  // opening the port again could find it still held by the connections just
+  // closed.
+  remote::ControlServer* server = controlPort_.Server();
+  if (server && before.enabled && settings.enabled && before.port == settings.port &&
+      before.lan == settings.lan) {
+    server->SetToken(Utf8(Wide(settings.token)));
+    return;
+  }
+  ApplyControlPort(settings);
 }
 
 void Application::ApplyControlPort(const remote::RemoteSettings& settings) {

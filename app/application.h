@@ -84,6 +84,9 @@ class Application {
   // exist, closed before they go.
   void StartControlPort();
   void StopControlPort();
+  // "保存" changed the port's settings: a new token goes to the running
+  // server, anything else opens, moves or closes the port.
+  void ChangeControlPort(const remote::RemoteSettings& settings);
   // Opens, moves or closes the port as `settings` say, off the window thread;
   // the outcome comes back to ControlPortChanged.
   void ApplyControlPort(const remote::RemoteSettings& settings);

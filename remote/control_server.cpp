@@ -473,6 +473,13 @@ void ControlServer::Notify() {
   net::post(impl_->io, [impl = impl_.get()] { impl->PushIfChanged(); });
 }
 
+void ControlServer::SetToken(std::string token) {
+  if (!impl_ || !impl_->thread.joinable()) return;
+  net::post(impl_->io, [impl = impl_.get(), token = std::move(token)]() mutable {
+    impl->options.token = std::move(token);
+  });
+}
+
 void ControlServer::Stop() {
   if (!impl_ || !impl_->thread.joinable()) return;
   net::post(impl_->io, [impl = impl_.get()] {

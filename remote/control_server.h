@@ -58,6 +58,9 @@ class ControlServer {
   bool Start(const ServerOptions& options, std::string& error, int* systemError = nullptr);
   // Closes the port and every connection and ends the thread.
   void Stop();
+  // The token for the requests that follow, without closing the port. Any
+  // thread; it never waits for the server.
+  void SetToken(std::string token);
   // A new snapshot was published: the feed pushes it when it shows something
   // new (each second, each change). Any thread; it never waits for the server.
   void Notify();

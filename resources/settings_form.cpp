@@ -139,12 +139,12 @@ constexpr ControlDescription kControls[] = {
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemotePortEdit), Kind::Edit, 180, 36, 56, 22}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteLanCheck), Kind::CheckBox, 256, 36, 148, 22, "允许局域网访问"}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteTokenCaption), Kind::TransparentLabel, 16, 69, 40, 20, "口令"}),
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteTokenEdit), Kind::Edit, 56, 66, 256, 22}),
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, NewTokenButton), Kind::Button, 320, 65, 84, 24, "生成新口令"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteTokenEdit), Kind::Edit, 56, 66, 252, 22}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, NewTokenButton), Kind::Button, 316, 65, 92, 24, "生成新口令"}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressCaption), Kind::TransparentLabel, 16, 99, 40, 20, "地址"}),
     // Read-only (set when the window is made): the addresses can be copied.
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressText), Kind::MultiLineEdit, 56, 96, 256, 56}),
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, OpenViewButton), Kind::Button, 320, 96, 84, 24, "在浏览器中打开"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressText), Kind::MultiLineEdit, 56, 96, 252, 56}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, OpenViewButton), Kind::Button, 316, 96, 92, 24, "在浏览器中打开"}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteStatusText), Kind::Label, 16, 158, 388, 44, ""}),
 };
 static_assert(std::size(kControls) == static_cast<size_t>(SettingsControl::Count));
