@@ -28,11 +28,11 @@ class PortSwitch {
   };
 
   struct Outcome {
-    bool open = false;     // a server listens, as the last change asked
-    bool wanted = false;   // the last change asked for a server
+    bool open = false;    // a server listens, as the last change asked
+    bool wanted = false;  // the last change asked for a server
     std::uint16_t port = 0;
-    int systemError = 0;   // why it could not be opened (a Windows Sockets error)
-    std::string error;     // the system's words for it, for the debug output
+    int systemError = 0;  // why it could not be opened (a Windows Sockets error)
+    std::string error;    // the system's words for it, for the debug output
   };
 
   PortSwitch() = default;

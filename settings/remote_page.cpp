@@ -108,8 +108,8 @@ std::string RemoteStatusLine(const RemotePortState& state, std::string_view addr
       text = "已开启：" + std::string(address);
       break;
     case RemotePortPhase::Failed:
-      text = "无法打开端口 " + std::to_string(state.port) + "：" + PortFailureReason(state.failure) +
-             "。时钟照常运行。";
+      text = "无法打开端口 " + std::to_string(state.port) + "：" +
+             PortFailureReason(state.failure) + "。时钟照常运行。";
       break;
   }
   if (tokenMissing && state.phase != RemotePortPhase::Failed) {

@@ -27,10 +27,10 @@ inline constexpr std::string_view kRemoteTokenKey = "口令";
 inline constexpr int kDefaultRemotePort = 8750;
 
 struct RemotePortSettings {
-  bool enabled = false;          // 启用 is exactly "真"
+  bool enabled = false;           // 启用 is exactly "真"
   int port = kDefaultRemotePort;  // 端口; empty gives the default, anything else its leading number
-  bool lan = false;              // 局域网 is exactly "真": every interface, else 127.0.0.1 only
-  std::string token;             // 口令 as written; empty refuses every change
+  bool lan = false;   // 局域网 is exactly "真": every interface, else 127.0.0.1 only
+  std::string token;  // 口令 as written; empty refuses every change
   friend bool operator==(const RemotePortSettings&, const RemotePortSettings&) = default;
 };
 

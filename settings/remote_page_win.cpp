@@ -1,11 +1,13 @@
-// Winsock's header must come before windows.h.
+#include "settings/remote_page_win.h"
+
+// Winsock's headers come before windows.h, and bcrypt.h after it.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <windows.h>
 #include <bcrypt.h>
-
-#include "settings/remote_page_win.h"
+// clang-format on
 
 #include <array>
 #include <cstdint>
@@ -45,8 +47,7 @@ MachineAddresses LocalMachineAddresses() {
   if (result == NO_ERROR) {
     for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter;
          adapter = adapter->Next) {
-      if (adapter->OperStatus != IfOperStatusUp ||
-          adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK) {
+      if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK) {
         continue;
       }
       for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {

@@ -298,7 +298,8 @@ void SettingsWindow::SaveSettings() {
   // All keys go to the file in one replacement, never a half-saved set. The
   // control port's keys are among them only where the page changed them.
   std::vector<ProfileWrite> writes = SaveWrites(settings_);
-  for (ProfileWrite& write : RemoteWrites(remoteSaved_, *remote)) writes.push_back(std::move(write));
+  const std::vector<ProfileWrite> remoteWrites = RemoteWrites(remoteSaved_, *remote);
+  writes.insert(writes.end(), remoteWrites.begin(), remoteWrites.end());
   if (onSave) onSave(writes);
   if (*remote != remoteSaved_) {
     ShowRemoteSettings(*remote);

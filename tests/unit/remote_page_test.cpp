@@ -17,11 +17,25 @@ TEST(RemotePortTextTest, WholeNumbersFromOneTo65535) {
     const char* text;
     std::optional<int> port;
   } cases[] = {
-      {"8750", 8750},   {"1", 1},          {"65535", 65535},     {"08080", 8080},
-      {" 9000 ", 9000}, {"９０００", 9000}, {"\xA1\xA1" "80", 80}, {"0", std::nullopt},
-      {"65536", std::nullopt}, {"99999999999", std::nullopt}, {"", std::nullopt},
-      {"-80", std::nullopt},   {"+80", std::nullopt},         {"80.5", std::nullopt},
-      {"8 0", std::nullopt},   {"http", std::nullopt},        {"0x50", std::nullopt},
+      {"8750", 8750},
+      {"1", 1},
+      {"65535", 65535},
+      {"08080", 8080},
+      {" 9000 ", 9000},
+      {"９０００", 9000},
+      {"\xA1\xA1"
+       "80",
+       80},
+      {"0", std::nullopt},
+      {"65536", std::nullopt},
+      {"99999999999", std::nullopt},
+      {"", std::nullopt},
+      {"-80", std::nullopt},
+      {"+80", std::nullopt},
+      {"80.5", std::nullopt},
+      {"8 0", std::nullopt},
+      {"http", std::nullopt},
+      {"0x50", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadPortText(c.text), c.port) << "\"" << c.text << "\"";
@@ -55,9 +69,13 @@ TEST(RemoteWritesTest, OnlyTheKeysChangedOnThePage) {
   const std::vector<Case> cases = {
       {"nothing changed: nothing written", untouched, untouched, {}},
       {"switched on", untouched, Port(true, 8750, false, ""), {{"远程控制", "启用", "真"}}},
-      {"switched off", Port(true, 9000, true, "t"), Port(false, 9000, true, "t"),
+      {"switched off",
+       Port(true, 9000, true, "t"),
+       Port(false, 9000, true, "t"),
        {{"远程控制", "启用", "假"}}},
-      {"moved", Port(true, 9000, false, "t"), Port(true, 9001, false, "t"),
+      {"moved",
+       Port(true, 9000, false, "t"),
+       Port(true, 9001, false, "t"),
        {{"远程控制", "端口", "9001"}}},
       {"every key, in the file's order",
        untouched,
@@ -66,10 +84,14 @@ TEST(RemoteWritesTest, OnlyTheKeysChangedOnThePage) {
         {"远程控制", "端口", "8751"},
         {"远程控制", "局域网", "真"},
         {"远程控制", "口令", "0123456789abcdef0123456789abcdef"}}},
-      {"a token cleared", Port(true, 8750, false, "abc"), Port(true, 8750, false, ""),
+      {"a token cleared",
+       Port(true, 8750, false, "abc"),
+       Port(true, 8750, false, ""),
        {{"远程控制", "口令", ""}}},
-      {"a port that could not be read, put right", Port(false, 0, false, ""),
-       Port(false, 8750, false, ""), {{"远程控制", "端口", "8750"}}},
+      {"a port that could not be read, put right",
+       Port(false, 0, false, ""),
+       Port(false, 8750, false, ""),
+       {{"远程控制", "端口", "8750"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +154,9 @@ TEST(RemoteStatusLineTest, SaysWhereThePortStands) {
     std::string expected;
   } cases[] = {
       {"off", {RemotePortPhase::Off, 8750, 0}, false, "远程控制未开启。"},
-      {"off, no token: nothing to warn of", {RemotePortPhase::Off, 8750, 0}, true,
+      {"off, no token: nothing to warn of",
+       {RemotePortPhase::Off, 8750, 0},
+       true,
        "远程控制未开启。"},
       {"open", {RemotePortPhase::Open, 8750, 0}, false, "已开启：http://127.0.0.1:8750/"},
       {"open without a token",
@@ -152,7 +176,9 @@ TEST(RemoteStatusLineTest, SaysWhereThePortStands) {
        {RemotePortPhase::Failed, 70000, kFailureUnusablePort},
        false,
        "无法打开端口 70000：端口号必须是1到65535之间的整数。时钟照常运行。"},
-      {"another error", {RemotePortPhase::Failed, 9000, 10022}, false,
+      {"another error",
+       {RemotePortPhase::Failed, 9000, 10022},
+       false,
        "无法打开端口 9000：系统错误 10022。时钟照常运行。"},
   };
   for (const Case& c : cases) {

@@ -3,10 +3,9 @@
 // socket holds reported with the system's error; changes asked for while one
 // runs merged, the last one winning.
 
-#include <winsock2.h>
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <optional>
@@ -104,9 +103,9 @@ struct SwitchTest : ::testing::Test {
   PortSwitch::Request At(std::uint16_t port) {
     PortSwitch::Maker make = [this] {
       makerThreads.push_back(GetCurrentThreadId());
-      return std::make_unique<ControlServer>(
-          [] { return std::shared_ptr<const ClockSnapshot>(); },
-          [](const Change&, Mailbox::Done) { return false; }, ReadLocalStamp, kZones);
+      return std::make_unique<ControlServer>([] { return std::shared_ptr<const ClockSnapshot>(); },
+                                             [](const Change&, Mailbox::Done) { return false; },
+                                             ReadLocalStamp, kZones);
     };
     return {ServerOptions{false, port, "token"}, std::move(make)};
   }
