@@ -100,7 +100,8 @@ std::string RemoteStatusLine(const RemotePortState& state, std::string_view addr
   std::string text;
   switch (state.phase) {
     case RemotePortPhase::Off:
-      return "远程控制未开启。";
+      text = "远程控制未开启。";
+      break;
     case RemotePortPhase::Applying:
       text = "正在应用远程控制设置…";
       break;

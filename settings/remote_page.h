@@ -84,9 +84,10 @@ inline constexpr int kFailureNoMailbox = -2;     // the window the changes go th
 // Why a port could not be opened, in plain words: "该端口已被其他程序占用" and the like.
 std::string PortFailureReason(int failure);
 
-// The page's status line: "已开启：ADDRESS", "未开启", "正在应用…" or
-// "无法打开端口 N：REASON", and with the port on and an empty token the note
-// that every change through it is refused. `address` is the first address.
+// The page's status line: "已开启：ADDRESS", "远程控制未开启。", "正在应用…"
+// or "无法打开端口 N：REASON"; unless the port failed, with `tokenMissing` (the
+// switch ticked, the token empty) the note that every change through the port
+// is refused. `address` is the first address.
 std::string RemoteStatusLine(const RemotePortState& state, std::string_view address,
                              bool tokenMissing);
 

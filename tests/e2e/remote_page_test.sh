@@ -77,18 +77,22 @@ save
 config_text | grep -q '远程控制' && fail "an untouched page wrote: $(config_text)"
 pass "a save with the page untouched writes no 远程控制 section"
 
-# New tokens: 32 hex digits, new at each press.
+# Ticked without a token: the page warns that every change would be refused.
 show_settings
+probe click 参数设置 RemoteEnabledCheck
+[[ "$(status_line)" == *"口令为空：经端口的所有修改都会被拒绝"* ]] || fail "no warning of the empty token: $(status_line)"
+
+# New tokens: 32 hex digits, new at each press.
 probe click 参数设置 NewTokenButton
 one=$(control_text 参数设置 RemoteTokenEdit)
 probe click 参数设置 NewTokenButton
 two=$(control_text 参数设置 RemoteTokenEdit)
 [[ "$one" =~ ^[0-9a-f]{32}$ && "$two" =~ ^[0-9a-f]{32}$ ]] || fail "tokens '$one', '$two'"
 [ "$one" != "$two" ] || fail "the same token twice: $one"
+[[ "$(status_line)" == *口令为空* ]] && fail "the warning stays with a token: $(status_line)"
 pass "new tokens: $one, then $two"
 
 # On at the first port, with the second token.
-probe click 参数设置 RemoteEnabledCheck
 probe settext 参数设置 RemotePortEdit "$first"
 [ "$(control_text 参数设置 RemoteAddressText)" = "http://127.0.0.1:$first/" ] ||
   fail "the address does not follow the port: $(control_text 参数设置 RemoteAddressText)"
@@ -178,6 +182,20 @@ wait_for "closed $second" || fail "$second still answers after switching off"
 [ "$(config_value 启用)" = 假 ] || fail "启用 saved as $(config_value 启用)"
 wait_for '[ "$(status_line)" = "远程控制未开启。" ]' || fail "status: $(status_line)"
 pass "switched off: $second closed"
+
+# With the local network: this machine's addresses too, and its name last.
+show_settings
+probe click 参数设置 RemoteLanCheck
+wait_for '[[ "$(control_text 参数设置 RemoteAddressText)" == *"\r\n"* ]]' ||
+  fail "no addresses for the local network: $(control_text 参数设置 RemoteAddressText)"
+mapfile -t lan_addresses < <(control_text 参数设置 RemoteAddressText | sed 's/\\r\\n/\n/g')
+[ "${lan_addresses[0]}" = "http://127.0.0.1:$second/" ] || fail "first address ${lan_addresses[0]}"
+for address in "${lan_addresses[@]:1}"; do
+  [[ "$address" =~ ^http://[^/:]+:$second/$ && "$address" != *127.0.0.1* ]] || fail "address '$address'"
+done
+[[ "${lan_addresses[-1]}" =~ ^http://[0-9.]+: ]] && fail "no computer name: ${lan_addresses[*]}"
+pass "with the local network: ${lan_addresses[*]}"
+probe click 参数设置 RemoteLanCheck
 
 # The view in the browser: the first address.
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$browser" /f >/dev/null ||

@@ -154,10 +154,10 @@ TEST(RemoteStatusLineTest, SaysWhereThePortStands) {
     std::string expected;
   } cases[] = {
       {"off", {RemotePortPhase::Off, 8750, 0}, false, "远程控制未开启。"},
-      {"off, no token: nothing to warn of",
+      {"off, ticked without a token: the warning before the save",
        {RemotePortPhase::Off, 8750, 0},
        true,
-       "远程控制未开启。"},
+       "远程控制未开启。\r\n口令为空：经端口的所有修改都会被拒绝，只能读取状态。"},
       {"open", {RemotePortPhase::Open, 8750, 0}, false, "已开启：http://127.0.0.1:8750/"},
       {"open without a token",
        {RemotePortPhase::Open, 8750, 0},
