@@ -258,7 +258,8 @@ void Application::OnClockTick(ClockTimer timer) {
       break;
   }
   ApplyCues(timer, now, local.wMilliseconds);
-  if (controlPort_) PublishSnapshot();
+  // While the port changes too: a server just started answers with this tick.
+  if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
 }
 
 void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
@@ -307,44 +308,117 @@ void Application::UpdateSyncLamp() {
 
 void Application::StartControlPort() {
   const std::wstring path = ConfigPath();
-  const remote::RemoteSettings options =
+  remoteSettings_ =
       remote::LoadRemoteSettings([&path](std::string_view section, std::string_view key) {
         return ReadConfigValue(path, section, key);
       });
-  if (!options.enabled || controlPort_) return;
-  std::string error;
-  if (!remote::IsUsablePort(options.port)) {
-    error = "port " + std::to_string(options.port) + " is not between 1 and 65535";
-  } else if (!mailbox_.Create(
-                 [this](const remote::Change& change) { return CarryOutRemoteChange(change); })) {
-    error = "no mailbox window";
-  } else {
-    PublishSnapshot();
-    controlPort_ = std::make_unique<remote::ControlServer>(
-        [this] { return snapshots_.Current(); },
-        [this](const remote::Change& change, remote::Mailbox::Done done) {
-          return mailbox_.Post(change, std::move(done));
-        },
-        remote::ReadLocalStamp, kSystemZones);
-    // The token is compared with what requests carry, which is UTF-8.
-    const remote::ServerOptions server{options.lan, static_cast<std::uint16_t>(options.port),
-                                       Utf8(Wide(options.token))};
-    if (!controlPort_->Start(server, error)) controlPort_.reset();
+  controlPort_.onDone = [this](const remote::PortSwitch::Outcome& outcome) {
+    ControlPortChanged(outcome);
+  };
+  if (settingsWindow_) {
+    settingsWindow_->ShowRemoteSettings(remoteSettings_);
+    settingsWindow_->onRemoteSave = [this](const RemotePortSettings& settings) {
+      ChangeControlPort(settings);
+    };
   }
-  if (controlPort_) {
-    controlPortFailure_.clear();
+  // A file without the section leaves the port closed, as it always was.
+  if (remoteSettings_.enabled) ApplyControlPort(remoteSettings_);
+}
+
+void Application::ChangeControlPort(const remote::RemoteSettings& settings) {
+  // Only a change of the port's own settings touches a running server.
+  if (settings == remoteSettings_) return;
+  const remote::RemoteSettings before = remoteSettings_;
+  remoteSettings_ = settings;
+  // A new token alone: the server takes it where it listens. Closing and
+  // opening the port again could find it still held by the connections just
+  // closed.
+  remote::ControlServer* server = controlPort_.Server();
+  if (server && before.enabled && settings.enabled && before.port == settings.port &&
+      before.lan == settings.lan) {
+    server->SetToken(Utf8(Wide(settings.token)));
     return;
   }
-  // The clock runs on without the port; the failure stays for the settings.
+  ApplyControlPort(settings);
+}
+
+void Application::ApplyControlPort(const remote::RemoteSettings& settings) {
+  // Replies for changes the current server handed over no longer go out: it
+  // is about to be stopped, its connections with it.
+  if (repliesOpen_) *repliesOpen_ = false;
+  repliesOpen_.reset();
+  controlPortRefusal_ = 0;
+  std::optional<remote::PortSwitch::Request> request;
+  if (settings.enabled) {
+    if (!remote::IsUsablePort(settings.port)) {
+      controlPortRefusal_ = kFailureUnusablePort;
+    } else if (!mailbox_.Create(
+                   [this](const remote::Change& change) { return CarryOutRemoteChange(change); })) {
+      controlPortRefusal_ = kFailureNoMailbox;
+    } else {
+      PublishSnapshot();
+      request = ControlPortRequest(settings);
+    }
+  }
+  controlPortFailure_.clear();
+  if (settingsWindow_) {
+    settingsWindow_->ShowRemoteState({RemotePortPhase::Applying, settings.port, 0});
+  }
+  controlPort_.Apply(std::move(request));
+}
+
+remote::PortSwitch::Request Application::ControlPortRequest(
+    const remote::RemoteSettings& settings) {
+  auto open = std::make_shared<bool>(true);
+  repliesOpen_ = open;
+  // The token is compared with what requests carry, which is UTF-8.
+  const remote::ServerOptions options{settings.lan, static_cast<std::uint16_t>(settings.port),
+                                      Utf8(Wide(settings.token))};
+  // Called on the switch's worker thread: it only builds the server. The
+  // functions it is given run on the server's thread.
+  auto make = [this, open] {
+    return std::make_unique<remote::ControlServer>(
+        [this] { return snapshots_.Current(); },
+        [this, open](const remote::Change& change, remote::Mailbox::Done done) {
+          // The reply runs on the window thread, as does the flag's clearing.
+          return mailbox_.Post(change, [open, done = std::move(done)](remote::ChangeReply reply) {
+            if (*open) done(std::move(reply));
+          });
+        },
+        remote::ReadLocalStamp, kSystemZones);
+  };
+  return {options, std::move(make)};
+}
+
+void Application::ControlPortChanged(const remote::PortSwitch::Outcome& outcome) {
+  const int port = remoteSettings_.port;
+  if (outcome.open) {
+    controlPortFailure_.clear();
+    if (settingsWindow_) settingsWindow_->ShowRemoteState({RemotePortPhase::Open, port, 0});
+    return;
+  }
+  // No server runs now: the mailbox goes too, with letters still queued.
   mailbox_.Destroy();
-  controlPortFailure_ = error;
-  const std::wstring line =
-      L"Vantrel: control port " + std::to_wstring(options.port) + L" not opened: " + Wide(error);
+  if (!remoteSettings_.enabled) {
+    controlPortFailure_.clear();
+    if (settingsWindow_) settingsWindow_->ShowRemoteState({RemotePortPhase::Off, port, 0});
+    return;
+  }
+  // The clock runs on without the port; the page and the debug output say why.
+  const int failure = controlPortRefusal_ ? controlPortRefusal_ : outcome.systemError;
+  const RemotePortState state{RemotePortPhase::Failed, port, failure};
+  controlPortFailure_ = RemoteStatusLine(state, "", false);
+  if (settingsWindow_) settingsWindow_->ShowRemoteState(state);
+  const std::wstring line = L"Vantrel: control port " + std::to_wstring(port) + L" not opened: " +
+                            Wide(controlPortFailure_) + L" (" + Wide(outcome.error) + L", " +
+                            std::to_wstring(outcome.systemError) + L")";
   OutputDebugStringW((line + L"\n").c_str());
 }
 
 void Application::StopControlPort() {
-  controlPort_.reset();
+  if (repliesOpen_) *repliesOpen_ = false;
+  repliesOpen_.reset();
+  controlPort_.Close();
   mailbox_.Destroy();
 }
 
@@ -361,7 +435,7 @@ void Application::PublishSnapshot() {
   snapshot->cues = shownCues_;
   if (lampShown_) snapshot->lamp = remote::LampFigures{LampColourName(lampState_), lampOffsetMs_};
   snapshots_.Publish(std::move(snapshot));
-  if (controlPort_) controlPort_->Notify();
+  if (remote::ControlServer* server = controlPort_.Server()) server->Notify();
 }
 
 remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& change) {

@@ -14,6 +14,8 @@
 #include "config/settings.h"
 #include "remote/control_server.h"
 #include "remote/mailbox_win.h"
+#include "remote/port_switch_win.h"
+#include "remote/remote_settings.h"
 #include "remote/snapshot_box.h"
 #include "settings/settings_window.h"
 #include "timesync/sync_lamp_service.h"
@@ -48,7 +50,8 @@ class Application {
   void NextDayStart();
   void ToggleClock();
 
-  // Why the control port could not be opened; empty when it is open or off.
+  // Why the control port could not be opened ("无法打开端口 N：...", GBK);
+  // empty when it is open, off or still changing.
   const std::string& ControlPortFailure() const { return controlPortFailure_; }
 
  private:
@@ -82,6 +85,17 @@ class Application {
   // exist, closed before they go.
   void StartControlPort();
   void StopControlPort();
+  // "保存" changed the port's settings: a new token goes to the running
+  // server, anything else opens, moves or closes the port.
+  void ChangeControlPort(const remote::RemoteSettings& settings);
+  // Opens, moves or closes the port as `settings` say, off the window thread;
+  // the outcome comes back to ControlPortChanged.
+  void ApplyControlPort(const remote::RemoteSettings& settings);
+  void ControlPortChanged(const remote::PortSwitch::Outcome& outcome);
+  // How the port is asked to listen: a server whose changes reach the window
+  // thread through the mailbox. Replies to changes of a server that has been
+  // replaced since are dropped (its connections are gone with it).
+  remote::PortSwitch::Request ControlPortRequest(const remote::RemoteSettings& settings);
   // What the clock shows now, for the control port.
   void PublishSnapshot();
   // A change through the control port, on the window thread: what the
@@ -114,7 +128,16 @@ class Application {
   std::optional<remote::NtpFigures> lastNtp_;
   remote::SnapshotBox snapshots_;
   remote::Mailbox mailbox_;
-  std::unique_ptr<remote::ControlServer> controlPort_;
+  // The control port's settings as loaded or last saved, and what the port
+  // was last asked to be.
+  remote::RemoteSettings remoteSettings_;
+  // A failure found before the switch was asked (a port out of range, no
+  // mailbox): it closes the port and this is what the page then says.
+  int controlPortRefusal_ = 0;
+  // Whether replies for changes of the current server still go out: one flag
+  // per server, cleared on the window thread when the server is replaced.
+  std::shared_ptr<bool> repliesOpen_;
+  remote::PortSwitch controlPort_;
   std::string controlPortFailure_;
 };
 

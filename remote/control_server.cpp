@@ -430,7 +430,7 @@ ControlServer::ControlServer(SnapshotSource snapshot, ChangeSender send, StampSo
 
 ControlServer::~ControlServer() { Stop(); }
 
-bool ControlServer::Start(const ServerOptions& options, std::string& error) {
+bool ControlServer::Start(const ServerOptions& options, std::string& error, int* systemError) {
   if (impl_->thread.joinable()) return true;
   impl_->options = options;
   impl_->names = ComputerNames();
@@ -450,6 +450,7 @@ bool ControlServer::Start(const ServerOptions& options, std::string& error) {
   if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) {
     error = ec.message();
+    if (systemError) *systemError = ec.value();
     return false;
   }
   impl_->acceptor.emplace(std::move(acceptor));
@@ -470,6 +471,13 @@ bool ControlServer::Start(const ServerOptions& options, std::string& error) {
 void ControlServer::Notify() {
   if (!impl_ || !impl_->thread.joinable()) return;
   net::post(impl_->io, [impl = impl_.get()] { impl->PushIfChanged(); });
+}
+
+void ControlServer::SetToken(std::string token) {
+  if (!impl_ || !impl_->thread.joinable()) return;
+  net::post(impl_->io, [impl = impl_.get(), token = std::move(token)]() mutable {
+    impl->options.token = std::move(token);
+  });
 }
 
 void ControlServer::Stop() {

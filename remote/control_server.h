@@ -52,11 +52,15 @@ class ControlServer {
   ControlServer(const ControlServer&) = delete;
   ControlServer& operator=(const ControlServer&) = delete;
 
-  // Opens the port and starts the thread. False, with the reason in `error`,
-  // when the port cannot be opened (taken, not allowed).
-  bool Start(const ServerOptions& options, std::string& error);
+  // Opens the port and starts the thread. False, with the reason in `error`
+  // and the system's error number in `systemError` (when given), when the
+  // port cannot be opened (taken, not allowed).
+  bool Start(const ServerOptions& options, std::string& error, int* systemError = nullptr);
   // Closes the port and every connection and ends the thread.
   void Stop();
+  // The token for the requests that follow, without closing the port. Any
+  // thread; it never waits for the server.
+  void SetToken(std::string token);
   // A new snapshot was published: the feed pushes it when it shows something
   // new (each second, each change). Any thread; it never waits for the server.
   void Notify();

@@ -14,6 +14,4 @@ RemoteSettings LoadRemoteSettings(const ProfileReader& read) {
   return settings;
 }
 
-bool IsUsablePort(int port) { return port >= 1 && port <= 65535; }
-
 }  // namespace vantrel::remote

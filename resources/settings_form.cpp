@@ -60,7 +60,7 @@ constexpr ControlDescription Grey(ControlDescription c) {
 }
 
 constexpr ControlDescription kControls[] = {
-    {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理|提醒"},
+    {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理|远程控制|提醒"},
     {VANTREL_ROLE(SettingsControl, SaveButton), Kind::Button, 144, 216, 128, 30, "保存"},
     // Below the window's lower edge: never seen, shows the composed start to
     // accessibility tools; Tab passes it by.
@@ -133,6 +133,19 @@ constexpr ControlDescription kControls[] = {
     Preview(VANTREL_ROLE(SettingsControl, PreviewWarning), 54, "--:--:--", RGB(255, 176, 0)),
     Preview(VANTREL_ROLE(SettingsControl, PreviewDanger), 84, "--:--:--", RGB(255, 0, 0)),
     Preview(VANTREL_ROLE(SettingsControl, PreviewOvertime), 114, "+00:00:05", RGB(255, 0, 0)),
+
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteEnabledCheck), Kind::CheckBox, 16, 36, 120, 22, "启用远程控制"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemotePortCaption), Kind::TransparentLabel, 148, 39, 32, 20, "端口"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemotePortEdit), Kind::Edit, 180, 36, 56, 22}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteLanCheck), Kind::CheckBox, 256, 36, 148, 22, "允许局域网访问"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteTokenCaption), Kind::TransparentLabel, 16, 69, 40, 20, "口令"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteTokenEdit), Kind::Edit, 56, 66, 252, 22}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, NewTokenButton), Kind::Button, 316, 65, 92, 24, "生成新口令"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressCaption), Kind::TransparentLabel, 16, 99, 40, 20, "地址"}),
+    // Read-only (set when the window is made): the addresses can be copied.
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressText), Kind::MultiLineEdit, 56, 96, 252, 56}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, OpenViewButton), Kind::Button, 316, 96, 92, 24, "在浏览器中打开"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteStatusText), Kind::Label, 16, 158, 388, 44, ""}),
 };
 static_assert(std::size(kControls) == static_cast<size_t>(SettingsControl::Count));
 static_assert(ui::RolesInOrder<ControlDescription>(kControls));

@@ -1,12 +1,12 @@
 #pragma once
 // The settings window's description: a borderless window with a tab control
-// of four pages and a save button below it.
+// of its pages and a save button below it.
 
 #include "ui/toolkit.h"
 
 namespace vantrel {
 
-enum class SettingsPage : int { Schedule, Display, Time, Font, Reminders };
+enum class SettingsPage : int { Schedule, Display, Time, Font, Remote, Reminders };
 
 enum class SettingsControl : int {
   // Outside the pages.
@@ -28,6 +28,10 @@ enum class SettingsControl : int {
   WarningCaption, WarningSeconds, WarningUnit, DangerCaption, DangerSeconds, DangerUnit,
   BlinkCaption, BlinkSeconds, BlinkUnit, Overtime, SyncLamp, PreviewGroup, PreviewNormal,
   PreviewWarning, PreviewDanger, PreviewOvertime,
+  // "远程控制": the control port, the addresses a browser opens and where the port stands.
+  RemoteEnabledCheck, RemotePortCaption, RemotePortEdit, RemoteLanCheck, RemoteTokenCaption,
+  RemoteTokenEdit, NewTokenButton, RemoteAddressCaption, RemoteAddressText, OpenViewButton,
+  RemoteStatusText,
   Count
 };
 

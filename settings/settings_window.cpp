@@ -10,9 +10,13 @@
 #include "monitors/placement.h"
 #include "settings/monitor_choice.h"
 #include "settings/reminder_page.h"
+#include "settings/remote_page.h"
+#include "settings/remote_page_win.h"
 #include "settings/start_time.h"
 #include "settings/typed_fields.h"
+#include "ui/debug_report.h"
 #include "ui/owned.h"
+#include "ui/text_win.h"
 
 namespace vantrel {
 
@@ -103,7 +107,11 @@ void SettingsWindow::OnCreated() {
       SettingsTimer::TimePage,
       settings_form::kForm.timers[static_cast<int>(SettingsTimer::TimePage)].intervalMs);
   SelectPage(Pages, static_cast<int>(SettingsPage::Schedule));
+  // The addresses are there to be copied, not edited.
+  SendMessageW(ControlHwnd(RemoteAddressText), EM_SETREADONLY, TRUE, 0);
+  machine_ = LocalMachineAddresses();
   PopulateSettingsWindow();
+  ShowRemoteSettings(remoteSaved_);
 }
 
 void SettingsWindow::FillMonitorList(int chosen) {
@@ -286,12 +294,108 @@ void SettingsWindow::SaveSettings() {
   // A start, length or wait the clock could not use is not saved at all.
   if (RefuseUnusableFields()) return;
   if (!RemindersUsable()) return;
+  const std::optional<RemotePortSettings> remote = RemoteSettingsToSave();
+  if (!remote) return;
   settings_ = SettingsShown();
   clock_.ScheduleChanged();
   SetVisible(false);
-  // All keys go to the file in one replacement, never a half-saved set.
-  if (onSave) onSave(SaveWrites(settings_));
+  // All keys go to the file in one replacement, never a half-saved set. The
+  // control port's keys are among them only where the page changed them.
+  std::vector<ProfileWrite> writes = SaveWrites(settings_);
+  const std::vector<ProfileWrite> remoteWrites = RemoteWrites(remoteSaved_, *remote);
+  writes.insert(writes.end(), remoteWrites.begin(), remoteWrites.end());
+  if (onSave) onSave(writes);
+  if (*remote != remoteSaved_) {
+    ShowRemoteSettings(*remote);
+    // A running port is left alone unless its settings changed.
+    if (onRemoteSave) onRemoteSave(*remote);
+  }
   ApplyDisplayTuning();
+}
+
+std::optional<RemotePortSettings> SettingsWindow::RemoteSettingsToSave() {
+  RemotePortSettings shown = remoteSaved_;
+  shown.enabled = Checked(RemoteEnabledCheck);
+  shown.lan = Checked(RemoteLanCheck);
+  shown.token = Text(RemoteTokenEdit);
+  const std::string portText = Text(RemotePortEdit);
+  // Untouched, the page saves what it came with, even a hand-edited port the
+  // server cannot use: the other pages' saves must not depend on it.
+  if (shown == remoteSaved_ && portText == remotePortShown_) return shown;
+  if (const std::optional<int> port = ReadPortText(portText)) {
+    shown.port = *port;
+    return shown;
+  }
+  SelectPage(Pages, static_cast<int>(SettingsPage::Remote));
+  ui::ShowMessage(Hwnd(), PortProblem(portText).value_or(""), kRefusedTitle,
+                  MB_OK | MB_ICONWARNING);
+  if (HWND field = ControlHwnd(RemotePortEdit)) {
+    SetFocus(field);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+  }
+  return std::nullopt;
+}
+
+void SettingsWindow::ShowRemoteSettings(const RemotePortSettings& settings) {
+  remoteSaved_ = settings;
+  remotePortShown_ = std::to_string(settings.port);
+  SetChecked(RemoteEnabledCheck, settings.enabled);
+  SetChecked(RemoteLanCheck, settings.lan);
+  // Each text change shows the addresses and the status line afresh.
+  SetText(RemotePortEdit, remotePortShown_);
+  SetText(RemoteTokenEdit, settings.token);
+  ShowRemoteAddresses();
+  ShowRemoteStatus();
+}
+
+void SettingsWindow::ShowRemoteState(const RemotePortState& state) {
+  remoteState_ = state;
+  ShowRemoteStatus();
+}
+
+int SettingsWindow::RemotePortShown() const {
+  return ReadPortText(Text(RemotePortEdit)).value_or(remoteSaved_.port);
+}
+
+std::vector<std::string> SettingsWindow::RemoteAddresses() const {
+  return BrowserAddresses(RemotePortShown(), Checked(RemoteLanCheck), machine_.ipv4,
+                          machine_.computerName);
+}
+
+void SettingsWindow::ShowRemoteAddresses() {
+  std::string lines;
+  for (const std::string& address : RemoteAddresses()) {
+    if (!lines.empty()) lines += "\r\n";
+    lines += address;
+  }
+  if (Text(RemoteAddressText) != lines) SetText(RemoteAddressText, lines);
+}
+
+void SettingsWindow::ShowRemoteStatus() {
+  const std::string address = "http://127.0.0.1:" + std::to_string(remoteState_.port) + "/";
+  const bool tokenMissing = Checked(RemoteEnabledCheck) && Text(RemoteTokenEdit).empty();
+  const std::string text = RemoteStatusLine(remoteState_, address, tokenMissing);
+  if (Text(RemoteStatusText) != text) SetText(RemoteStatusText, text);
+}
+
+void SettingsWindow::MakeNewToken() {
+  const std::optional<std::string> token = NewRandomToken();
+  if (!token) {
+    ui::ShowMessage(Hwnd(), "系统没有提供随机数，无法生成口令。", "生成新口令",
+                    MB_OK | MB_ICONWARNING);
+    return;
+  }
+  SetText(RemoteTokenEdit, *token);
+}
+
+void SettingsWindow::OpenRemoteView() {
+  const std::vector<std::string> addresses = RemoteAddresses();
+  const auto opened = reinterpret_cast<INT_PTR>(ShellExecuteW(
+      nullptr, L"open", Wide(addresses.front()).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (opened <= 32) {
+    SetLastError(static_cast<DWORD>(opened));
+    ui::ReportFailedCall(L"ShellExecuteW (control port view)");
+  }
 }
 
 bool SettingsWindow::RemindersUsable() {
@@ -371,6 +475,24 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
     case DangerSeconds:
       if (event == ui::Event::TextChanged) ShowReminderPreview();
       break;
+    case RemotePortEdit:
+      if (event == ui::Event::TextChanged) ShowRemoteAddresses();
+      break;
+    case RemoteLanCheck:
+      if (event == ui::Event::Clicked) ShowRemoteAddresses();
+      break;
+    case RemoteEnabledCheck:
+      if (event == ui::Event::Clicked) ShowRemoteStatus();
+      break;
+    case RemoteTokenEdit:
+      if (event == ui::Event::TextChanged) ShowRemoteStatus();
+      break;
+    case NewTokenButton:
+      if (event == ui::Event::Clicked) MakeNewToken();
+      break;
+    case OpenViewButton:
+      if (event == ui::Event::Clicked) OpenRemoteView();
+      break;
     default:
       break;
   }
@@ -388,8 +510,10 @@ bool SettingsWindow::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
     return true;
   }
   if (msg == WM_SHOWWINDOW && wp) {
-    // Monitors come and go while the window is hidden.
+    // Monitors and network adapters come and go while the window is hidden.
     FillMonitorList(ChosenMonitor());
+    machine_ = LocalMachineAddresses();
+    ShowRemoteAddresses();
     return false;
   }
   if (msg == WM_DISPLAYCHANGE) {

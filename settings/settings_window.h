@@ -1,15 +1,20 @@
 #pragma once
 // The settings window: the start and the programme length, the monitor and
-// position of the clock, the display tuning, time synchronisation and the
-// clock font. Owned by the clock window; hidden by "保存", shown by Alt+S.
+// position of the clock, the display tuning, time synchronisation, the clock
+// font, the control port and the clock's cues. Owned by the clock window;
+// hidden by "保存", shown by Alt+S.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "resources/settings_form.h"
+#include "settings/remote_page.h"
+#include "settings/remote_page_win.h"
 #include "settings/start_time.h"
 #include "timesync/ntp_client.h"
 #include "ui/toolkit.h"
@@ -27,6 +32,16 @@ class SettingsWindow : public ui::Form {
   std::function<void(std::span<const ProfileWrite> writes)> onSave;
   // Each answer of the time servers to the time page's queries.
   std::function<void(const NtpSample& sample)> onNtpAnswer;
+  // "保存" with the "远程控制" page changed: the control port's new settings,
+  // after onSave (whose writes hold the keys changed). The owner applies them
+  // and reports back through ShowRemoteState.
+  std::function<void(const RemotePortSettings& settings)> onRemoteSave;
+
+  // The control port's settings as the owner holds them: shown on the
+  // "远程控制" page, which "保存" compares with them.
+  void ShowRemoteSettings(const RemotePortSettings& settings);
+  // Where the control port stands, on the page's status line.
+  void ShowRemoteState(const RemotePortState& state);
 
   // Start-changed notice: shows the date of the new start.
   void OnStartChanged(const std::string& startTime);
@@ -72,6 +87,17 @@ class SettingsWindow : public ui::Form {
   bool RemindersUsable();
   // The preview's times follow the thresholds typed.
   void ShowReminderPreview();
+  // The "远程控制" page's settings for "保存": as they came when the page is
+  // untouched, otherwise as shown; nothing, after telling the operator, when
+  // the port typed cannot be used.
+  std::optional<RemotePortSettings> RemoteSettingsToSave();
+  // The port the page shows, or the saved one while the text cannot be used.
+  int RemotePortShown() const;
+  std::vector<std::string> RemoteAddresses() const;
+  void ShowRemoteAddresses();
+  void ShowRemoteStatus();
+  void MakeNewToken();
+  void OpenRemoteView();
 
   Settings& settings_;
   ClockWindow& clock_;
@@ -79,6 +105,13 @@ class SettingsWindow : public ui::Form {
   // Network time for the time page; queries run off the window's thread and
   // report back with kNtpResultMessage.
   std::unique_ptr<TimePageClock> networkTime_;
+  // The control port's settings as last shown from the owner or saved, and
+  // the port's text as then shown.
+  RemotePortSettings remoteSaved_;
+  std::string remotePortShown_;
+  RemotePortState remoteState_;
+  // Asked when the window is made and whenever it is shown.
+  MachineAddresses machine_;
 };
 
 // Installs digifaw.ttf from the program folder: for every user when the

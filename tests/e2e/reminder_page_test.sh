@@ -11,7 +11,7 @@ start_at=$(( $(date +%s) - 1800 + 90 ))
 make_app_dir "$(studio_config "$(slash_form $start_at)" 30 假 0)"
 start_app
 wait_shown 参数设置 || fail "no settings window"
-select_page 4
+select_page 5
 [ "$(cut -d'|' -f6 <<<"$(control_line 参数设置 WarningSeconds)")" = 1 ] || fail "no 提醒 page"
 [ "$(cut -d'|' -f6 <<<"$(control_line 参数设置 StartHour)")" = 0 ] || fail "the 提醒 page shows the first page's fields"
 

@@ -1,0 +1,94 @@
+#pragma once
+// The "远程控制" page of the settings window: the control port's settings as
+// the page shows and saves them, the addresses a browser opens, the page's
+// status line and the text of a new token. Portable; texts are GBK.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings.h"
+
+namespace vantrel {
+
+// Section 远程控制 of config.ini. It lies outside the settings record: the
+// control port reads it at start-up, and "保存" writes a key of it only when
+// it was changed on the page, so that a file without the section stays
+// without it.
+inline constexpr std::string_view kRemoteSection = "远程控制";
+inline constexpr std::string_view kRemoteEnabledKey = "启用";
+inline constexpr std::string_view kRemotePortKey = "端口";
+inline constexpr std::string_view kRemoteLanKey = "局域网";
+inline constexpr std::string_view kRemoteTokenKey = "口令";
+
+inline constexpr int kDefaultRemotePort = 8750;
+
+struct RemotePortSettings {
+  bool enabled = false;           // 启用 is exactly "真"
+  int port = kDefaultRemotePort;  // 端口; empty gives the default, anything else its leading number
+  bool lan = false;   // 局域网 is exactly "真": every interface, else 127.0.0.1 only
+  std::string token;  // 口令 as written; empty refuses every change
+  friend bool operator==(const RemotePortSettings&, const RemotePortSettings&) = default;
+};
+
+// A port the server can listen on: 1 to 65535.
+bool IsUsablePort(int port);
+
+// The port typed on the page, read as the other pages read numbers (full-width
+// digits and spaces around them allowed): a whole number from 1 to 65535.
+std::optional<int> ReadPortText(std::string_view text);
+
+// The message that refuses a port "保存" cannot take, naming the text typed;
+// nothing when it is usable.
+std::optional<std::string> PortProblem(std::string_view text);
+
+// The keys of section 远程控制 whose values differ between `before` and
+// `after`, in the order 启用, 端口, 局域网, 口令: flags as "真"/"假", the port
+// as plain decimal, the token as typed. Nothing when they are equal.
+std::vector<ProfileWrite> RemoteWrites(const RemotePortSettings& before,
+                                       const RemotePortSettings& after);
+
+// Bytes as lower-case hexadecimal, two digits each.
+std::string HexText(std::span<const std::uint8_t> bytes);
+
+// The bytes of a new token: 16 random bytes give 32 hex digits.
+inline constexpr std::size_t kTokenBytes = 16;
+
+// An IPv4 address in dotted form.
+std::string Ipv4Text(const std::uint8_t (&octets)[4]);
+
+// The addresses a browser opens the clock at: http://127.0.0.1:PORT/ first;
+// with `lan` then each of the machine's IPv4 addresses (loopback ones, the
+// unspecified 0.0.0.0 and repeats left out) and the computer's name.
+std::vector<std::string> BrowserAddresses(int port, bool lan, std::span<const std::string> ipv4,
+                                          std::string_view computerName);
+
+// Where the control port stands, for the page's status line.
+enum class RemotePortPhase { Off, Applying, Open, Failed };
+
+struct RemotePortState {
+  RemotePortPhase phase = RemotePortPhase::Off;
+  int port = 0;
+  // Failed: the system's error number (a Windows Sockets error), or one of
+  // the values below.
+  int failure = 0;
+};
+
+// Failures that are no system error.
+inline constexpr int kFailureUnusablePort = -1;  // the port is not from 1 to 65535
+inline constexpr int kFailureNoMailbox = -2;     // the window the changes go through is missing
+
+// Why a port could not be opened, in plain words: "该端口已被其他程序占用" and the like.
+std::string PortFailureReason(int failure);
+
+// The page's status line: "已开启：ADDRESS", "远程控制未开启。", "正在应用…"
+// or "无法打开端口 N：REASON"; unless the port failed, with `tokenMissing` (the
+// switch ticked, the token empty) the note that every change through the port
+// is refused. `address` is the first address.
+std::string RemoteStatusLine(const RemotePortState& state, std::string_view address,
+                             bool tokenMissing);
+
+}  // namespace vantrel
