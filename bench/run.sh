@@ -425,7 +425,7 @@ compare_line() {
   while read -r line; do
     [[ $line == control=* ]] || continue
     flips="$flips${flips:+, }$(field "$line" control | sed 's/Readout$//')"
-    flips="$flips $(field "$line" median_ms)/$(field "$line" p99_ms)"
+    flips="$flips $(field "$line" median_ms)/$(field "$line" p99_ms) ($(field "$line" over_5ms) over 5 ms)"
   done <"$out/$2.txt"
   echo "  $1: Vantrel.exe $(field "$first" vantrel_pct) % (window thread" \
        "$(field "$first" window_thread_pct) %, other threads $(field "$first" other_threads_pct) %)," \
@@ -466,7 +466,7 @@ compare_line() {
   if [ -n "$compare" ]; then
     echo "Side by side, each a fresh Vantrel.exe on the same programme: CPU over $compare_seconds s" \
          "(% of one core), then the flip delay of each read-out over $compare_samples changes" \
-         "(median/p99 ms):"
+         "(median/p99 ms, and how many changes came over 5 ms late):"
     ready=$(cat "$out/port_viewers-viewers.txt.ready")
     compare_line "port off, cues off" plain
     compare_line "port on, no viewer" port_idle
