@@ -5,8 +5,8 @@
 
 Opens VIEWERS connections to ws://127.0.0.1:PORT/ws (waiting for the port to
 open), writes OUT_FILE.ready with the number that got through, then notes when
-each state push arrives, until STOP_FILE exists or LIFETIME_S have passed
-since the start, whichever comes first; it always ends by itself. OUT_FILE
+each state push arrives from then on, until STOP_FILE exists or LIFETIME_S
+have passed since the start, whichever comes first; it always ends by itself. OUT_FILE
 gets one line of key=value figures: the delay of each push after the second
 boundary it shows (the clock's Beijing read-out; zone offsets are whole
 minutes, so its seconds name the second), and per second how far apart the
@@ -41,6 +41,8 @@ class Figures:
         self.unmatched = 0
         self.missed = 0
         self.arrivals = {}  # second -> [first arrival, last arrival]
+        # Pushes count once every viewer is in: the connecting itself holds up the server.
+        self.recording = False
 
 
 def second_shown(message, arrived):
@@ -87,6 +89,8 @@ async def viewer(uri, figures, stop, first_attempt_until):
                 # The state sent on connecting, not a push at a second's turn.
                 first = False
                 continue
+            if not figures.recording:
+                continue
             second = second_shown(message, arrived)
             if second is None:
                 figures.unmatched += 1
@@ -127,6 +131,7 @@ async def main():
     # Every attempt has ended one way or the other.
     while figures.connected + figures.refused < len(tasks) and time.monotonic() < end:
         await asyncio.sleep(0.05)
+    figures.recording = True
     with open(out_file + ".ready", "w") as ready:
         ready.write(f"connected={figures.connected} refused={figures.refused}\n")
     while time.monotonic() < end and not os.path.exists(stop_file):
