@@ -6,9 +6,9 @@
 Opens VIEWERS connections to ws://127.0.0.1:PORT/ws (waiting for the port to
 open), writes OUT_FILE.ready with the number that got through, then notes when
 each state push arrives from then on, until STOP_FILE exists or LIFETIME_S
-have passed since the start, whichever comes first; it always ends by itself. OUT_FILE
-gets one line of key=value figures: the delay of each push after the second
-boundary it shows (the clock's Beijing read-out; zone offsets are whole
+have passed since the start, whichever comes first; it always ends by itself.
+OUT_FILE gets one line of key=value figures: the delay of each push after the
+second boundary it shows (the clock's Beijing read-out; zone offsets are whole
 minutes, so its seconds name the second), and per second how far apart the
 first and the last viewer received it.
 

@@ -61,7 +61,7 @@ echo "Windows figures from $win: $VANTREL_ARCH_WHY."
 app_pid=""
 helper_pids=""
 finish() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
   local p
   for p in $helper_pids; do kill "$p" 2>/dev/null || true; done
   bash "$source_dir/tests/support/test-env.sh" stop >/dev/null 2>&1 || true
