@@ -434,6 +434,8 @@ void Application::PublishSnapshot() {
   snapshot->ntp = lastNtp_;
   snapshot->cues = shownCues_;
   if (lampShown_) snapshot->lamp = remote::LampFigures{LampColourName(lampState_), lampOffsetMs_};
+  if (published_ && remote::SameShown(*published_, *snapshot)) return;
+  published_ = snapshot;
   snapshots_.Publish(std::move(snapshot));
   if (remote::ControlServer* server = controlPort_.Server()) server->Notify();
 }

@@ -96,7 +96,9 @@ class Application {
   // thread through the mailbox. Replies to changes of a server that has been
   // replaced since are dropped (its connections are gone with it).
   remote::PortSwitch::Request ControlPortRequest(const remote::RemoteSettings& settings);
-  // What the clock shows now, for the control port.
+  // What the clock shows now, for the control port. The server is woken only
+  // when that differs from what it was last given (a new second, a change),
+  // not at every tick.
   void PublishSnapshot();
   // A change through the control port, on the window thread: what the
   // hotkeys and the settings window do for the same change.
@@ -127,6 +129,8 @@ class Application {
   ClockCues shownCues_;
   std::optional<remote::NtpFigures> lastNtp_;
   remote::SnapshotBox snapshots_;
+  // The last snapshot published (the window thread's own copy of the pointer).
+  std::shared_ptr<const remote::ClockSnapshot> published_;
   remote::Mailbox mailbox_;
   // The control port's settings as loaded or last saved, and what the port
   // was last asked to be.
