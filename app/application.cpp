@@ -1,15 +1,16 @@
 #include "app/application.h"
 
 #include "app/single_instance.h"
+#include "ui/message_box_win.h"
+#include "ui/text_win.h"
+#include "hotkeys/hotkey_service.h"
+
 #include "clock/date_time.h"
 #include "clock/local_clock_win.h"
 #include "clock/system_zones.h"
 #include "config/config_file.h"
 #include "config/config_path.h"
-#include "hotkeys/hotkey_service.h"
 #include "remote/remote_settings.h"
-#include "ui/message_box_win.h"
-#include "ui/text_win.h"
 
 namespace vantrel {
 
@@ -44,6 +45,7 @@ HotkeyAction Bind(Application* app) {
 }
 
 }  // namespace
+
 
 Application::Application(ConfigWriter::WriteStep configWrite)
     : configWriter_(ConfigPath(), std::move(configWrite)) {
@@ -113,7 +115,9 @@ void Application::ShowSettings() {
   if (settingsWindow_) settingsWindow_->SetVisible(true);
 }
 
-void Application::NextDayStart() { AdvanceStartByOneDay(); }
+void Application::NextDayStart() {
+  AdvanceStartByOneDay();
+}
 
 void Application::ToggleClock() { clock_.SetVisible(!clock_.IsVisible()); }
 
@@ -123,8 +127,9 @@ void Application::LoadSettings() {
     return ReadConfigValue(path, section, key);
   });
   clock_.LayOut(TextToInt(settings_.MonitorNumber), TextToInt(settings_.OffsetLeft),
-                TextToInt(settings_.OffsetTop), TextToInt(settings_.TextMargin),
-                TextToInt(settings_.DigitMargin), TextToInt(settings_.FontSize));
+                TextToInt(settings_.OffsetTop),
+                TextToInt(settings_.TextMargin), TextToInt(settings_.DigitMargin),
+                TextToInt(settings_.FontSize));
 }
 
 void Application::AdvanceStartByOneDay() {
@@ -241,7 +246,8 @@ void Application::OnClockTick(ClockTimer timer) {
 void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
   const CueSettings settings = CueSettingsFrom(settings_.WarningSeconds, settings_.DangerSeconds,
                                                settings_.BlinkSeconds, settings_.Overtime);
-  const ClockCues cues = DecideCues(now, milliseconds, CurrentSchedule(), settings, kSystemZones);
+  const ClockCues cues =
+      DecideCues(now, milliseconds, CurrentSchedule(), settings, kSystemZones);
   clock_.SetLabelColour(ClockControl::StartReadout, ColourOf(cues.start.colour));
   clock_.SetLabelColour(ClockControl::EndReadout, ColourOf(cues.end.colour));
   // The caption takes the row's colour, without the blink.
@@ -271,6 +277,7 @@ void Application::UpdateSyncLamp() {
     clock_.SetControlVisible(ClockControl::SyncLamp, on);
   }
 }
+
 
 void Application::StartControlPort() {
   const std::wstring path = ConfigPath();

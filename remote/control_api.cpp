@@ -136,7 +136,7 @@ RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
   for (const PathRoute& entry : kRoutes) {
     if (entry.path == path) found = &entry;
   }
-  constexpr PathRoute kView{"", Route::View};
+  static constexpr PathRoute kView{"", Route::View};
   if (!found && FindViewAsset(path)) found = &kView;
   if (!found) {
     result.status = 404;

@@ -199,6 +199,19 @@
     }
   }
 
+  // What the page worked out for a second against the push for it, kept for
+  // the tests: how many were checked and the ones that differed.
+  const mismatches = [];
+  window.__vantrelMismatches = mismatches;
+  window.__vantrelChecked = 0;
+  function check(rows, readouts, k) {
+    window.__vantrelChecked += 1;
+    const keys = [['beijing', 'beijing'], ['startCaption', 'start_caption'], ['start', 'start'], ['end', 'end']];
+    if (keys.every(([a, b]) => rows[a] === readouts[b])) return;
+    mismatches.push({ second: k, shown: rows, pushed: readouts });
+    if (mismatches.length > 100) mismatches.shift();
+  }
+
   function onState(msg) {
     if (!msg.readouts || typeof msg.readouts.beijing !== 'string') return;
     last = { msg, received: clientNow() };
@@ -211,6 +224,7 @@
       return;
     }
     const k = secondsOf(last).shown;
+    if (shown !== null && k === shown && showing) check(showing, msg.readouts, k);
     // A push for the second on screen or a later one shows as it is; an
     // older one (late) is carried on to the second on screen.
     show(shown === null || k >= shown ? k : shown, 'state');

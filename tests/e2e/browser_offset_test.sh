@@ -12,9 +12,9 @@ for _ in $(seq 50); do
 done
 [ -n "$port" ] || fail "no free port"
 
-# The start a minute and a half ahead: the start row counts down through it
-# and then up while the page runs.
-start=$(date -d '+90 sec' +%Y/%-m/%-d/%-H/%-M/%-S)
+# The start 45 s ahead: the start row counts down through it and then up, and
+# the end row starts counting down, while the page records its seconds.
+start=$(date -d '+45 sec' +%Y/%-m/%-d/%-H/%-M/%-S)
 make_app_dir "$(studio_config "$start" 1 假 0)
 [远程控制]
 启用=真

@@ -264,9 +264,8 @@ async function offsetMode() {
   const browser = await launch({
     LD_PRELOAD: '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1',
     FAKETIME: '-3s',
-    // Only the wall clock: Chromium's timers keep to the true monotonic one.
-    FAKETIME_DONT_FAKE_MONOTONIC: '1',
-    DONT_FAKE_MONOTONIC: '1',
+    // The monotonic clock is shifted alike (libfaketime's default): leaving
+    // it alone has Chromium start slowly and its wall clock drift from -3 s.
   });
   const { page, traffic } = await watchedPage(browser);
   await page.goto(base + '/', { waitUntil: 'load' });
@@ -285,7 +284,12 @@ async function offsetMode() {
   pass(`estimated offset ${offset.toFixed(2)} ms (delay ${delay.toFixed(2)} ms)`);
   await expectSameAsClock(page, ['beijing', 'startCaption', 'start', 'end'], 'the view 3 s behind');
 
-  await page.evaluate(() => { window.__vantrelFlips.length = 0; });
+  const phaseBefore = await page.evaluate(() => window.__vantrelState.phase);
+  await page.evaluate(() => {
+    window.__vantrelFlips.length = 0;
+    window.__vantrelMismatches.length = 0;
+    window.__vantrelChecked = 0;
+  });
   await sleep(61000);
   const flips = await page.evaluate(() => window.__vantrelFlips.slice());
   if (flips.length < 58) fail(`only ${flips.length} flips in 61 s`);
@@ -310,6 +314,17 @@ async function offsetMode() {
   console.log(figures);
   if (p99(corrected) > 20 || p99(truth) > 20) fail('flips further than 20 ms from the second: ' + figures);
   pass('over 60 s the digits turned within 20 ms of the studio PC\'s seconds (p99)');
+  // The texts the page worked out for each new second are the ones the push
+  // for that second brought, through the start too.
+  const checked = await page.evaluate(() => window.__vantrelChecked);
+  const mismatches = await page.evaluate(() => window.__vantrelMismatches.slice());
+  if (checked < 50) fail(`only ${checked} seconds checked against their push`);
+  if (mismatches.length) fail('the page worked out other texts than the clock showed: ' + JSON.stringify(mismatches.slice(0, 3)));
+  const phaseAfter = await page.evaluate(() => window.__vantrelState.phase);
+  if (phaseBefore !== 'before' || phaseAfter !== 'on_air') {
+    fail(`the recording went from ${phaseBefore} to ${phaseAfter}, not through the start`);
+  }
+  pass(`${checked} seconds turned by the page itself equal their push, through the start`);
   await expectSameAsClock(page, ['beijing', 'startCaption', 'start', 'end'], 'after 60 s');
   expectInside(traffic, 'the view 3 s behind');
   await browser.close();
