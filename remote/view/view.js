@@ -15,7 +15,9 @@
   const LOST_AFTER_MS = 3000;    // without a message for this long, contact is lost
   const SAMPLE_WINDOW = 32;      // the probe samples the offset is chosen from
   const FIRST_PROBES = 10;       // sent 100 ms apart on each connection, then one a second
-  const EARLY_MS = 6;            // the flip timer fires this early, then waits to the boundary
+  // The flip timer fires this early before a whole second, then waits for it:
+  // a timer may run late when the device is busy.
+  const EARLY_MS = 20;
   const FLIP_RECORDS = 600;
 
   const clockOnly = document.body.dataset.view === 'clock';
@@ -249,15 +251,20 @@
     if (offset === null) return;
     const now = studioNow();
     const due = (Math.floor(now / 500) + 1) * 500;
-    tickTimer = setTimeout(onTick, Math.max(0, due - now - EARLY_MS), due);
+    const early = due % 1000 === 0 ? EARLY_MS : 0;
+    tickTimer = setTimeout(onTick, Math.max(0, due - now - early), due, due - early);
   }
-  function onTick(due) {
-    // Woken a little early: wait for the boundary itself, never for long.
+  function onTick(due, wake) {
+    // Woken early for a whole second: wait for it, never for long.
+    const woke = studioNow();
     const limit = clientNow() + EARLY_MS + 10;
     while (studioNow() < due && clientNow() < limit) { /* the last milliseconds */ }
     if (studioNow() >= due) {
       if (due % 1000 === 0) {
         show(due / 1000, 'timer');
+        if (flips.length && flips[flips.length - 1].second === due / 1000) {
+          flips[flips.length - 1].timerLate = woke - wake;
+        }
       } else if (shown !== null && Math.floor(due / 1000) === shown) {
         dim = true;
         paint();

@@ -310,7 +310,7 @@ async function offsetMode() {
   const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const figures = `${flips.length} flips; after the second by the corrected clock: median ${median(corrected).toFixed(2)} ms, ` +
     `p99 ${p99(corrected).toFixed(2)} ms; by the true clock: median ${median(truth).toFixed(2)} ms, ` +
-    `p99 ${p99(truth).toFixed(2)} ms; sources ${[...new Set(flips.map((f) => f.source))].join(',')}`;
+    `p99 ${p99(truth).toFixed(2)} ms; the timer late by at most ${Math.max(...flips.map((f) => f.timerLate || 0)).toFixed(2)} ms; sources ${[...new Set(flips.map((f) => f.source))].join(',')}`;
   console.log(figures);
   if (p99(corrected) > 20 || p99(truth) > 20) fail('flips further than 20 ms from the second: ' + figures);
   pass('over 60 s the digits turned within 20 ms of the studio PC\'s seconds (p99)');
