@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench screenshots clean
 all: build
 
 deps:
@@ -38,6 +38,10 @@ test: deps build
 
 bench: deps build
 	bash bench/run.sh $(BUILD)
+
+# Pictures of the clock in each cue, the settings pages, a first start without the face.
+screenshots: deps build
+	bash tools/screenshots.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,16 +1,15 @@
 #include "app/application.h"
 
 #include "app/single_instance.h"
-#include "ui/message_box_win.h"
-#include "ui/text_win.h"
-#include "hotkeys/hotkey_service.h"
-
 #include "clock/date_time.h"
 #include "clock/local_clock_win.h"
 #include "clock/system_zones.h"
 #include "config/config_file.h"
 #include "config/config_path.h"
+#include "hotkeys/hotkey_service.h"
 #include "remote/remote_settings.h"
+#include "ui/message_box_win.h"
+#include "ui/text_win.h"
 
 namespace vantrel {
 
@@ -36,6 +35,26 @@ COLORREF LampColourOf(LampState state) {
   return RGB(128, 128, 128);
 }
 
+const char* LampColourName(LampState state) {
+  switch (state) {
+    case LampState::Green:
+      return "green";
+    case LampState::Amber:
+      return "amber";
+    case LampState::Red:
+      return "red";
+    case LampState::Grey:
+      break;
+  }
+  return "grey";
+}
+
+// An answer of the time servers as the control port reports it: + when the PC clock is ahead.
+remote::NtpFigures NtpFiguresOf(const NtpSample& sample) {
+  return {-static_cast<double>(sample.offset_ns) / 1e6, static_cast<double>(sample.delay_ns) / 1e6,
+          remote::ReadLocalStamp().unixMs};
+}
+
 // Hotkey ids, in the order of registration.
 enum HotkeyId : int { kExitKey = 1, kSettingsKey, kNextDayKey, kToggleClockKey };
 
@@ -45,7 +64,6 @@ HotkeyAction Bind(Application* app) {
 }
 
 }  // namespace
-
 
 Application::Application(ConfigWriter::WriteStep configWrite)
     : configWriter_(ConfigPath(), std::move(configWrite)) {
@@ -83,6 +101,9 @@ void Application::OnClockCreated() {
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'R', Bind<&Application::NextDayStart>(this), kNextDayKey);
   RegisterGlobalHotkey(hwnd, MOD_ALT, 'C', Bind<&Application::ToggleClock>(this), kToggleClockKey);
   settingsWindow_ = std::make_unique<SettingsWindow>(settings_, clock_);
+  settingsWindow_->onNtpAnswer = [this](const NtpSample& sample) {
+    lastNtp_ = NtpFiguresOf(sample);
+  };
   settingsWindow_->onSave = [this](std::span<const ProfileWrite> writes) {
     configWriter_.Write(writes, "参数未能保存");
   };
@@ -115,9 +136,7 @@ void Application::ShowSettings() {
   if (settingsWindow_) settingsWindow_->SetVisible(true);
 }
 
-void Application::NextDayStart() {
-  AdvanceStartByOneDay();
-}
+void Application::NextDayStart() { AdvanceStartByOneDay(); }
 
 void Application::ToggleClock() { clock_.SetVisible(!clock_.IsVisible()); }
 
@@ -127,9 +146,8 @@ void Application::LoadSettings() {
     return ReadConfigValue(path, section, key);
   });
   clock_.LayOut(TextToInt(settings_.MonitorNumber), TextToInt(settings_.OffsetLeft),
-                TextToInt(settings_.OffsetTop),
-                TextToInt(settings_.TextMargin), TextToInt(settings_.DigitMargin),
-                TextToInt(settings_.FontSize));
+                TextToInt(settings_.OffsetTop), TextToInt(settings_.TextMargin),
+                TextToInt(settings_.DigitMargin), TextToInt(settings_.FontSize));
 }
 
 void Application::AdvanceStartByOneDay() {
@@ -246,8 +264,8 @@ void Application::OnClockTick(ClockTimer timer) {
 void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
   const CueSettings settings = CueSettingsFrom(settings_.WarningSeconds, settings_.DangerSeconds,
                                                settings_.BlinkSeconds, settings_.Overtime);
-  const ClockCues cues =
-      DecideCues(now, milliseconds, CurrentSchedule(), settings, kSystemZones);
+  const ClockCues cues = DecideCues(now, milliseconds, CurrentSchedule(), settings, kSystemZones);
+  shownCues_ = cues;
   clock_.SetLabelColour(ClockControl::StartReadout, ColourOf(cues.start.colour));
   clock_.SetLabelColour(ClockControl::EndReadout, ColourOf(cues.end.colour));
   // The caption takes the row's colour, without the blink.
@@ -270,14 +288,22 @@ void Application::ApplyCues(ClockTimer timer, DateTime now, int milliseconds) {
 
 void Application::UpdateSyncLamp() {
   const bool on = IsFlagOn(settings_.SyncLamp);
-  if (on && !syncLamp_) syncLamp_ = std::make_unique<SyncLampService>(clock_.Hwnd());
-  if (syncLamp_) clock_.SetLabelColour(ClockControl::SyncLamp, LampColourOf(syncLamp_->Tick(on)));
+  if (on && !syncLamp_) {
+    syncLamp_ = std::make_unique<SyncLampService>(clock_.Hwnd());
+    syncLamp_->onAnswer = [this](const NtpSample& sample) {
+      lastNtp_ = NtpFiguresOf(sample);
+      lampOffsetMs_ = lastNtp_->offsetMs;
+    };
+  }
+  if (syncLamp_) {
+    lampState_ = syncLamp_->Tick(on);
+    clock_.SetLabelColour(ClockControl::SyncLamp, LampColourOf(lampState_));
+  }
   if (on != lampShown_) {
     lampShown_ = on;
     clock_.SetControlVisible(ClockControl::SyncLamp, on);
   }
 }
-
 
 void Application::StartControlPort() {
   const std::wstring path = ConfigPath();
@@ -331,6 +357,9 @@ void Application::PublishSnapshot() {
   snapshot->endReadout = shown(ClockControl::EndReadout);
   snapshot->schedule = CurrentSchedule();
   snapshot->clockShown = clock_.IsVisible();
+  snapshot->ntp = lastNtp_;
+  snapshot->cues = shownCues_;
+  if (lampShown_) snapshot->lamp = remote::LampFigures{LampColourName(lampState_), lampOffsetMs_};
   snapshots_.Publish(std::move(snapshot));
   if (controlPort_) controlPort_->Notify();
 }

@@ -3,6 +3,7 @@
 // clock window and what drives it, and the message loop.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -104,6 +105,13 @@ class Application {
   // Made when the lamp is first switched on; asks the NTP servers from then on.
   std::unique_ptr<SyncLampService> syncLamp_;
   bool lampShown_ = false;
+  LampState lampState_ = LampState::Grey;
+  // The offset of the lamp's last answer, + when the PC clock is ahead.
+  std::optional<double> lampOffsetMs_;
+  // The cues the rows show now, and the last answer of the time servers (the
+  // lamp's or the time page's), for the control port.
+  ClockCues shownCues_;
+  std::optional<remote::NtpFigures> lastNtp_;
   remote::SnapshotBox snapshots_;
   remote::Mailbox mailbox_;
   std::unique_ptr<remote::ControlServer> controlPort_;

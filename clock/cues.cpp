@@ -22,6 +22,7 @@ RowCue Cue(RowPhase phase, Rgb colour, bool blinking, int millis) {
   cue.phase = phase;
   cue.blinking = blinking;
   cue.colour = blinking && millis >= kDimFromMillis ? Dimmed(colour) : colour;
+  cue.bright = colour;
   return cue;
 }
 

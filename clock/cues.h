@@ -56,6 +56,7 @@ struct RowCue {
   Rgb colour{};           // what the digits are drawn in now, the blink's dimming included
   // Replaces the row's read-out: the time since the end, in overtime.
   std::optional<std::string> text;
+  Rgb bright{};  // the colour at full brightness: the blink's bright half
   friend bool operator==(const RowCue&, const RowCue&) = default;
 };
 

@@ -72,6 +72,34 @@ std::string IsoText(const CivilTime& civil, std::optional<int> millis) {
 
 namespace {
 
+std::string HexColour(Rgb colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+  return text;
+}
+
+// A row's cue: its phase (the blink shown as such, but overtime and the
+// colours of the end's last seconds win), its colour at full brightness, and
+// whether it blinks (dimmed to a third in the second half of each second).
+Json RowCueObject(const RowCue& cue) {
+  const char* phase = "normal";
+  switch (cue.phase) {
+    case RowPhase::Overtime:
+      phase = "overtime";
+      break;
+    case RowPhase::Danger:
+      phase = cue.blinking ? "blink" : "danger";
+      break;
+    case RowPhase::Warning:
+      phase = cue.blinking ? "blink" : "warning";
+      break;
+    case RowPhase::Normal:
+      phase = cue.blinking ? "blink" : "normal";
+      break;
+  }
+  return {{"phase", phase}, {"colour", HexColour(cue.bright)}, {"blink", cue.blinking}};
+}
+
 Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
                  const ZoneConversions& zones) {
   DateTime nowValue = 0;
@@ -114,6 +142,16 @@ Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
   } else {
     state["ntp"] = nullptr;
   }
+  state["cues"] = {{"start", RowCueObject(snapshot.cues.start)},
+                   {"end", RowCueObject(snapshot.cues.end)}};
+  if (snapshot.lamp) {
+    state["lamp"] = {{"colour", snapshot.lamp->colour}, {"offset_ms", nullptr}};
+    if (snapshot.lamp->offsetMs) {
+      state["lamp"]["offset_ms"] = std::round(*snapshot.lamp->offsetMs * 1000.0) / 1000.0;
+    }
+  } else {
+    state["lamp"] = nullptr;
+  }
   return state;
 }
 
@@ -131,6 +169,15 @@ std::string FeedStateJson(const ClockSnapshot& snapshot, const LocalStamp& now,
   return Dump(message);
 }
 
+namespace {
+
+// The blink's dim half is no news: what the feed reports of a cue holds for the whole second.
+bool SameCue(const RowCue& a, const RowCue& b) {
+  return a.phase == b.phase && a.blinking == b.blinking && a.bright == b.bright && a.text == b.text;
+}
+
+}  // namespace
+
 bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
   return a.beijingReadout == b.beijingReadout && a.startCaption == b.startCaption &&
          a.startReadout == b.startReadout && a.endReadout == b.endReadout &&
@@ -139,7 +186,10 @@ bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
          a.schedule.autoReset == b.schedule.autoReset &&
          a.schedule.resetWaitSeconds == b.schedule.resetWaitSeconds &&
          a.clockShown == b.clockShown && a.ntp.has_value() == b.ntp.has_value() &&
-         (!a.ntp || a.ntp->measuredUnixMs == b.ntp->measuredUnixMs);
+         (!a.ntp || a.ntp->measuredUnixMs == b.ntp->measuredUnixMs) &&
+         SameCue(a.cues.start, b.cues.start) && SameCue(a.cues.end, b.cues.end) &&
+         a.lamp.has_value() == b.lamp.has_value() &&
+         (!a.lamp || (a.lamp->colour == b.lamp->colour && a.lamp->offsetMs == b.lamp->offsetMs));
 }
 
 std::optional<std::string> ProbeReply(std::string_view message, double receivedMs, double sentMs,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "clock/countdown.h"
+#include "clock/cues.h"
 #include "clock/date_time.h"
 
 namespace vantrel::remote {
@@ -17,6 +18,12 @@ struct NtpFigures {
   double offsetMs = 0;  // + when the PC clock is ahead
   double roundTripMs = 0;
   std::int64_t measuredUnixMs = 0;  // when it was measured, PC clock
+};
+
+// The sync lamp of the clock window, when it is switched on.
+struct LampFigures {
+  std::string colour;              // "grey", "green", "amber" or "red"
+  std::optional<double> offsetMs;  // the last answer's offset, + when the PC clock is ahead
 };
 
 struct ClockSnapshot {
@@ -29,6 +36,9 @@ struct ClockSnapshot {
   Schedule schedule;
   bool clockShown = false;
   std::optional<NtpFigures> ntp;
+  // The cues of the start and end rows as the clock window shows them this second.
+  ClockCues cues;
+  std::optional<LampFigures> lamp;
 };
 
 // A reading of the PC clock: local wall-clock time with milliseconds, and the

@@ -96,8 +96,12 @@ void SettingsWindow::OnCreated() {
   };
   networkTime_ = std::make_unique<TimePageClock>(self, kNtpResultMessage, BuiltInServers(),
                                                  SetSystemClockUtc, tell);
-  SetTimerInterval(SettingsTimer::TimePage,
-                   settings_form::kForm.timers[static_cast<int>(SettingsTimer::TimePage)].intervalMs);
+  networkTime_->onAnswer = [this](const NtpSample& sample) {
+    if (onNtpAnswer) onNtpAnswer(sample);
+  };
+  SetTimerInterval(
+      SettingsTimer::TimePage,
+      settings_form::kForm.timers[static_cast<int>(SettingsTimer::TimePage)].intervalMs);
   SelectPage(Pages, static_cast<int>(SettingsPage::Schedule));
   PopulateSettingsWindow();
 }

@@ -25,6 +25,8 @@ class SettingsWindow : public ui::Form {
   // "保存": every key for config.ini, in one set. The owner writes them (off
   // the window thread) and reports a failure.
   std::function<void(std::span<const ProfileWrite> writes)> onSave;
+  // Each answer of the time servers to the time page's queries.
+  std::function<void(const NtpSample& sample)> onNtpAnswer;
 
   // Start-changed notice: shows the date of the new start.
   void OnStartChanged(const std::string& startTime);

@@ -342,6 +342,7 @@ void TimePageClock::OnResult() {
   if (!result) return;
   if (result->answered) {
     reading_.Answered(result->sample);
+    if (onAnswer) onAnswer(result->sample);
   } else {
     reading_.Failed();
   }

@@ -165,6 +165,9 @@ class TimePageClock {
   // The handler of `message`.
   void OnResult();
 
+  // Called by OnResult with each answer a query got (the control port reports the last one).
+  std::function<void(const NtpSample&)> onAnswer;
+
  private:
   void SetPcClock(const NtpResult& result);
 

@@ -15,6 +15,7 @@ LampState SyncLampService::Tick(bool on) {
   if (const std::optional<NtpResult> result = service_.TakeResult()) {
     history_.QueryEnded(now,
                         result->answered ? std::optional<NtpSample>(result->sample) : std::nullopt);
+    if (result->answered && onAnswer) onAnswer(result->sample);
   }
   if (schedule_.Due(now, on) && service_.StartQuery(notify_, WM_NULL)) {
     std::uniform_real_distribution<double> spread(-1.0, 1.0);

@@ -6,6 +6,7 @@
 #include <winsock2.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -24,6 +25,9 @@ class SyncLampService {
   // the next query when one is due while the lamp is `on`, and says what the
   // lamp shows. Never waits for a query.
   LampState Tick(bool on);
+
+  // Called by Tick with each answer a query got.
+  std::function<void(const NtpSample&)> onAnswer;
 
  private:
   HWND notify_;

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates digifaw.ttf, the clock's seven-segment face "DigifaceWide".
 
-Digits, the minus sign and the space share one advance width, so a read-out
-never shifts sideways as it counts; the colon is narrower but never changes
-place. Run with Debian's /usr/bin/python3 (python3-fonttools)."""
+Digits, the minus and plus signs and the space share one advance width, so a
+read-out never shifts sideways as it counts; the colon is narrower but never
+changes place. The plus leads the count of time past the end. Run with Debian's /usr/bin/python3 (python3-fonttools)."""
 import sys
 
 from fontTools.fontBuilder import FontBuilder
@@ -73,7 +73,7 @@ def square(pen, xc, yc, side):
 
 
 def build(path):
-    names = {'.notdef': None, 'space': ' ', 'hyphen': '-', 'colon': ':'}
+    names = {'.notdef': None, 'space': ' ', 'hyphen': '-', 'plus': '+', 'colon': ':'}
     for d in DIGITS:
         names['digit' + d] = d
     glyph_order = list(names)
@@ -91,6 +91,12 @@ def build(path):
                 segment(pen, s)
         elif ch == '-':
             segment(pen, 'g')
+        elif ch == '+':
+            # The middle segment crossed by an upright bar of the same length.
+            segment(pen, 'g')
+            half = (RIGHT - LEFT - THICK) / 2
+            xc, ym = (LEFT + RIGHT) / 2, (BOTTOM + TOP) / 2
+            vertical(pen, xc, ym - half, ym + half)
         elif ch == ':':
             advance = COLON_ADVANCE
             square(pen, COLON_ADVANCE / 2, TOP * 0.28, THICK)

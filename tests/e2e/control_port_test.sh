@@ -5,13 +5,7 @@
 # byte for byte what the settings window and Alt+R write for the same change.
 . "$(dirname "$0")/lib.sh"
 
-# A port nothing listens on (other programs may run tests beside this one).
-port=""
-for _ in $(seq 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  ss -ltn | awk '{ print $4 }' | grep -q ":$candidate\$" || { port=$candidate; break; }
-done
-[ -n "$port" ] || fail "no free port"
+port=$(free_port) || fail "no free port"
 token=s3cret
 base="http://127.0.0.1:$port"
 

@@ -4,7 +4,8 @@
 # row is green, then amber from 40 s left, red from 20 s, blinks in the last 10 s (bright in the
 # first half of each second, a third as bright in the second) and counts "+00:00:05" in red five
 # seconds after the end; the start row blinks the same way in the 10 s before the start, bright
-# whenever its digits change. Without the keys the same part of the minute looks as always.
+# whenever its digits change. The control port's state names the same cues meanwhile. Without the
+# keys the same part of the minute looks as always.
 . "$(dirname "$0")/lib.sh"
 
 slash_form() { date -d "@$1" '+%Y/%-m/%-d/%-H/%-M/%-S'; }
@@ -42,12 +43,17 @@ check_colours() {
 # With the keys: the start 22 s ahead, the end a minute later.
 start_at=$(( $(date +%s) + 22 ))
 end_at=$(( start_at + 60 ))
+port=$(free_port) || fail "no free port"
 make_app_dir "$(studio_config "$(slash_form $start_at)" 1 假 0)
 [提醒]
 结束预警秒数=40
 结束危险秒数=20
 闪烁秒数=10
-超时显示=真"
+超时显示=真
+[远程控制]
+启用=真
+端口=$port
+口令=t"
 start_app
 left=$(( start_at + 2 - $(date +%s) ))
 (( left >= 13 )) || fail "the program took too long to start"
@@ -59,7 +65,18 @@ echo "start row: $result"
 grep -q '^85,0,0:[0-9]' <<<"$(tr ' ' '\n' <<<"$result")" || fail "the start row never dimmed: $result"
 pass "start row blinks in the last 10 s, bright in the first half of each second"
 
+# The state, four times a second while the end row is sampled (at most 80 s).
+(
+  until_s=$((SECONDS + 80))
+  while ((SECONDS < until_s)); do
+    curl -s --max-time 2 "http://127.0.0.1:$port/api/state" && echo
+    sleep 0.25
+  done
+) >"$work/states.txt" &
+poller=$!
 sample_colours EndReadout $(( end_at + 7 - $(date +%s) )) end.txt
+kill "$poller" 2>/dev/null || true
+wait "$poller" 2>/dev/null || true
 rule='left > 40 ? "0,255,0" : left > 20 ? "255,176,0" : (left >= 1 && left <= 10 && ms >= 500) ? "85,0,0" : "255,0,0"'
 result=$(check_colours "$work/end.txt" "$rule" "$end_at") || fail "end row: $result"
 echo "end row: $result"
@@ -69,6 +86,40 @@ done
 over=$(awk -v e="$end_at" 'int($1 / 1000) == e + 5 && $1 % 1000 >= 200 { print $2, $3; exit }' "$work/end.txt")
 [ "$over" = "+00:00:05 255,0,0" ] || fail "five seconds after the end the end row shows $over"
 pass "end row: green, amber from 40 s, red from 20 s, blinking in the last 10 s, then $over"
+
+# The state's cues, away from the turn of the second (the snapshot follows the tick).
+result=$(/usr/bin/python3 - "$work/states.txt" <<'PY'
+import json, sys
+seen, bad = {}, []
+for line in open(sys.argv[1]):
+    try:
+        j = json.loads(line)
+    except ValueError:
+        continue
+    if int(j["local_time"][-3:]) < 200:
+        continue
+    left = j["seconds_to_end"]
+    want = (("normal", "#00ff00", False) if left > 40 else
+            ("warning", "#ffb000", False) if left > 20 else
+            ("blink", "#ff0000", True) if 1 <= left <= 10 else
+            ("danger", "#ff0000", False) if left >= 0 else
+            ("overtime", "#ff0000", False))
+    end = j["cues"]["end"]
+    got = (end["phase"], end["colour"], end["blink"])
+    if got != want:
+        bad.append("%d s left: %s, expected %s" % (left, got, want))
+    if want[0] == "overtime" and j["readouts"]["end"] != "+%s" % "00:00:%02d" % -left:
+        bad.append("%d s left: end read-out %s" % (left, j["readouts"]["end"]))
+    if j["cues"]["start"]["phase"] != "normal":
+        bad.append("%d s left: start row %s" % (left, j["cues"]["start"]))
+    seen[want[0]] = seen.get(want[0], 0) + 1
+print(" ".join("%s:%d" % kv for kv in sorted(seen.items())))
+if bad or len(seen) != 5:
+    print("\n".join(bad[:10]))
+    sys.exit(1)
+PY
+) || fail "the state's cues: $result"
+pass "the state names the same cues: $result"
 probe close Vantrel
 probe answer 退出程序 ok || fail "no exit confirmation"
 wait_app

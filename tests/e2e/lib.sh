@@ -43,6 +43,16 @@ studio_config() {
   printf '文字边距微调=10\n数字边距微调=30\n字体大小=300\n[自动化]\n自动重置=%s\n等待时间=%s\n' "$3" "$4"
 }
 
+# Prints a TCP port on 127.0.0.1 that nothing listens on (other tests may run beside this one).
+free_port() {
+  local candidate
+  for _ in $(seq 50); do
+    candidate=$((20000 + RANDOM % 20000))
+    ss -ltn | awk '{ print $4 }' | grep -q ":$candidate\$" || { echo "$candidate"; return 0; }
+  done
+  return 1
+}
+
 # Starts the program in the background; $app_pid is the wine process.
 start_app() {
   (cd "$work" && exec wine Vantrel.exe) &
@@ -129,12 +139,12 @@ type_into() {
   [ -n "$3" ] && xdotool type --delay 30 "$3"
   sleep 0.3
 }
-# Shows page $2 (0 to 3) of the settings window's tab control, by keyboard.
+# Shows page $1 (0 for the first) of the settings window's tab control, by keyboard.
 select_page() {
   local wx wy
   IFS=, read -r wx wy _ _ <<<"$(window_rect 参数设置)"
   click_at $((wx + 20)) $((wy + 10))
-  for _ in 1 2 3; do xdotool key Left; done
+  for _ in 1 2 3 4 5 6 7; do xdotool key Left; done
   for ((i = 0; i < $1; i++)); do xdotool key Right; done
   sleep 0.4
 }

@@ -3,12 +3,19 @@
 # time page shows the Beijing time as the PC clock plus the measured offset,
 # and under it how far the PC clock is off and the round trip. The program and the server run
 # in a network and mount namespace of their own, with /etc/hosts pointing every
-# name at 127.0.0.1, so no request leaves this machine.
+# name at 127.0.0.1, so no request leaves this machine. The sync lamp asks the same server, and
+# the control port reports the last answer and the lamp.
 . "$(dirname "$0")/lib.sh"
 
 command -v ip >/dev/null || fail "no ip command (iproute2)"
 unshare -mn true 2>/dev/null || fail "cannot make a network and mount namespace (unshare -mn)"
-make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)"
+make_app_dir "$(studio_config 2030/5/1/8/30/0 60 假 0)
+[提醒]
+同步指示=真
+[远程控制]
+启用=真
+端口=8750
+口令=t"
 {
   echo "127.0.0.1 localhost"
   sed -n '/BuiltInNtpServers =/,/;/p' "$source/timesync/ntp_packet.h" \
@@ -46,5 +53,19 @@ off=$(awk -v s="$shown" -v ms="${BASH_REMATCH[5]}" -v n="$now" \
 awk -v d="$off" 'BEGIN { exit !(d > -0.5 && d < 0.7) }' \
   || fail "Beijing time $beijing is $off s from UTC + 8 h"
 pass "Beijing time $beijing: $off s from UTC + 8 h, the server being 0.125 s ahead"
+
+# The control port, inside the namespace: the last answer and the lamp (amber: 125 ms off).
+server_pid=$(pgrep -f fake_ntp_server.py | head -1)
+[ -n "$server_pid" ] || fail "the fake server is gone"
+state() { nsenter -t "$server_pid" -n curl -s --max-time 5 http://127.0.0.1:8750/api/state; }
+lamp_ok() { state | /usr/bin/python3 -c '
+import json, sys
+j = json.load(sys.stdin)
+ntp, lamp = j["ntp"], j["lamp"]
+sys.exit(not (ntp and lamp and lamp["colour"] == "amber" and lamp["offset_ms"] is not None
+              and -140 < ntp["offset_ms"] < -110 and -140 < lamp["offset_ms"] < -110
+              and ntp["round_trip_ms"] >= 30 and 0 <= ntp["age_s"] < 120))'; }
+wait_for lamp_ok || fail "the state's NTP figures and lamp: $(state)"
+pass "state: $(state | /usr/bin/python3 -c 'import json,sys; j=json.load(sys.stdin); print(j["ntp"], j["lamp"])')"
 probe close Vantrel; probe answer 退出程序 ok; wait_app 20
 [ "$exit_code" = 0 ] || fail "exit code $exit_code"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The shared desktop of a test run: one Xvfb display (1920 x 1080) and one
-# Wine prefix inside the build folder, with the clock face installed.
+# The shared desktop of a test run: one Xvfb display (1920 x 1080, or
+# VANTREL_SCREEN, e.g. 640x480) and one Wine prefix inside the build folder,
+# with the clock face installed.
 # VANTREL_ARCH (win32 or win64) names the build whose programs run there.
 #   test-env.sh start   starts them and records them in $VANTREL_BUILD/test-env
 #   test-env.sh stop    ends them
@@ -20,7 +21,7 @@ case "${1:-}" in
       if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=$n; break; fi
     done
     [ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-    Xvfb :$display -screen 0 1920x1080x24 -nolisten tcp >"$build/xvfb.log" 2>&1 &
+    Xvfb :$display -screen 0 "${VANTREL_SCREEN:-1920x1080}x24" -nolisten tcp >"$build/xvfb.log" 2>&1 &
     echo "$!" >"$build/xvfb.pid"
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
     [ -e /tmp/.X11-unix/X$display ] || { echo "Xvfb did not start" >&2; cat "$build/xvfb.log" >&2; exit 1; }

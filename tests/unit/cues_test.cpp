@@ -35,7 +35,7 @@ const CueSettings kAll{40, 20, 10, true};
 
 DateTime At(const char* slash_form) { return ParseDateTime(slash_form); }
 
-RowCue Plain(Rgb colour) { return {RowPhase::Normal, false, colour, std::nullopt}; }
+RowCue Plain(Rgb colour) { return {RowPhase::Normal, false, colour, std::nullopt, colour}; }
 
 TEST(CueSettingsFromTest, ReadsTheTextsOffWhenMissingZeroNegativeOrUnreadable) {
   struct Case {
@@ -187,6 +187,23 @@ TEST(DecideCuesTest, AProgrammeOfNoLengthNeverWarns) {
          {RowPhase::Overtime, false, kCueRed, "+00:00:03"}},
         empty);
   Check({"2024/5/1/20/0/3", 0, {40, 20, 10, false}, Plain(kCueRed), Plain(kCueGreen)}, empty);
+}
+
+TEST(DecideCuesTest, TheBrightColourIsTheRowsColourInBothHalvesOfTheBlink) {
+  // What the control port reports for a blinking row: the colour of its bright half.
+  for (int second = -15; second <= 75; ++second) {
+    for (int millis : {0, 499, 500, 999}) {
+      const DateTime now = AddSeconds(At("2024/5/1/20/0/0"), second);
+      const ClockCues got = DecideCues(now, millis, kMinute, kAll, kZone);
+      for (const RowCue* row : {&got.start, &got.end}) {
+        const bool dim = row->blinking && millis >= 500;
+        EXPECT_EQ(row->colour, dim ? Dimmed(row->bright) : row->bright)
+            << second << " s, " << millis << " ms";
+      }
+    }
+  }
+  EXPECT_EQ(DecideCues(At("2024/5/1/20/0/55"), 700, kMinute, kAll, kZone).end.bright, kCueRed);
+  EXPECT_EQ(DecideCues(At("2024/5/1/20/0/25"), 700, kMinute, kAll, kZone).end.bright, kCueAmber);
 }
 
 }  // namespace

@@ -3,22 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <ostream>
 #include <vector>
+
+#include "tests/support/desktop_rects.h"
 
 namespace vantrel::ui {
 
-void PrintTo(const DesktopRect& r, std::ostream* out) {
-  *out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
-
 namespace {
 
-// Monitors as a studio may arrange them; the primary one at 0,0.
-constexpr DesktopRect kPrimary{0, 0, 1920, 1080};
-constexpr DesktopRect kRight{1920, 0, 3200, 1024};
-constexpr DesktopRect kLeft{-1280, 56, 0, 1080};
-constexpr DesktopRect kAbove{0, -1440, 2560, 0};
+using namespace test_monitors;
 
 // A window of `width` x `height` whose top-left corner is at x, y.
 constexpr DesktopRect At(int x, int y, int width = 600, int height = 400) {

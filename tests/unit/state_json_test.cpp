@@ -142,6 +142,8 @@ ClockSnapshot Snapshot() {
   snapshot.endReadout = "00:00:00";
   snapshot.schedule = {"2026/12/14/20/0/0", "90", "真", "30"};
   snapshot.clockShown = true;
+  snapshot.cues.start = {RowPhase::Normal, false, kCueRed, std::nullopt, kCueRed};
+  snapshot.cues.end = {RowPhase::Normal, false, kCueGreen, std::nullopt, kCueGreen};
   return snapshot;
 }
 
@@ -169,7 +171,10 @@ TEST(StateJsonTest, StateCarriesEveryFigure) {
     "seconds_to_end": 9000,
     "auto_reset": {"on": true, "wait": 30},
     "clock_shown": true,
-    "ntp": {"offset_ms": 125.25, "round_trip_ms": 38.0, "age_s": 12.8}
+    "ntp": {"offset_ms": 125.25, "round_trip_ms": 38.0, "age_s": 12.8},
+    "cues": {"start": {"phase": "normal", "colour": "#ff0000", "blink": false},
+             "end": {"phase": "normal", "colour": "#00ff00", "blink": false}},
+    "lamp": null
   })");
   expected["readouts"]["start_caption"] = snapshot.startCaption;
   EXPECT_EQ(state, expected) << state.dump(2);
@@ -189,6 +194,40 @@ TEST(StateJsonTest, StateAfterTheStartWithoutNtp) {
   EXPECT_EQ(state["auto_reset"]["on"], false);
   EXPECT_EQ(state["clock_shown"], false);
   EXPECT_EQ(state["ntp"], nullptr);
+}
+
+TEST(StateJsonTest, CuesAndLampAsTheClockShowsThem) {
+  const FixedZone zone(0);
+  const LocalStamp now = StampAt(At(2026, 12, 14, 19, 0, 0), 0, zone);
+  struct Case {
+    RowCue end;
+    const char* phase;
+    const char* colour;
+    bool blink;
+  } cases[] = {
+      {{RowPhase::Normal, false, kCueGreen, std::nullopt, kCueGreen}, "normal", "#00ff00", false},
+      {{RowPhase::Warning, false, kCueAmber, std::nullopt, kCueAmber}, "warning", "#ffb000", false},
+      {{RowPhase::Danger, false, kCueRed, std::nullopt, kCueRed}, "danger", "#ff0000", false},
+      // Blinking: the phase says so, the colour is the bright half's, dimmed or not now.
+      {{RowPhase::Danger, true, Dimmed(kCueRed), std::nullopt, kCueRed}, "blink", "#ff0000", true},
+      {{RowPhase::Normal, true, kCueGreen, std::nullopt, kCueGreen}, "blink", "#00ff00", true},
+      {{RowPhase::Overtime, false, kCueRed, "+00:00:05", kCueRed}, "overtime", "#ff0000", false},
+  };
+  for (const Case& c : cases) {
+    ClockSnapshot snapshot = Snapshot();
+    snapshot.cues.end = c.end;
+    const auto state = nlohmann::json::parse(StateJson(snapshot, now, zone));
+    EXPECT_EQ(state["cues"]["end"],
+              (nlohmann::json{{"phase", c.phase}, {"colour", c.colour}, {"blink", c.blink}}))
+        << c.phase;
+  }
+  ClockSnapshot snapshot = Snapshot();
+  snapshot.lamp = LampFigures{"grey", std::nullopt};
+  EXPECT_EQ(nlohmann::json::parse(StateJson(snapshot, now, zone))["lamp"],
+            nlohmann::json::parse(R"({"colour": "grey", "offset_ms": null})"));
+  snapshot.lamp = LampFigures{"amber", -300.0004};
+  EXPECT_EQ(nlohmann::json::parse(StateJson(snapshot, now, zone))["lamp"],
+            nlohmann::json::parse(R"({"colour": "amber", "offset_ms": -300.0})"));
 }
 
 TEST(StateJsonTest, TextsThatAreNotUtf8NeverBreakTheJson) {
@@ -247,11 +286,29 @@ TEST(StateJsonTest, SnapshotsDifferWhenAnythingShownDiffers) {
       [](ClockSnapshot& s) {
         s.ntp = NtpFigures{1, 2, 3};
       },
+      [](ClockSnapshot& s) { s.cues.end.phase = RowPhase::Warning; },
+      [](ClockSnapshot& s) { s.cues.start.blinking = true; },
+      [](ClockSnapshot& s) { s.cues.end.bright = kCueAmber; },
+      [](ClockSnapshot& s) { s.cues.end.text = "+00:00:01"; },
+      [](ClockSnapshot& s) {
+        s.lamp = LampFigures{"grey", std::nullopt};
+      },
   };
   for (const Change change : changes) {
     ClockSnapshot changed = base;
     change(changed);
     EXPECT_FALSE(SameShown(base, changed));
+  }
+  // The blink's dim half is no news to the feed; the lamp's colour and offset are.
+  ClockSnapshot dimmed = base;
+  dimmed.cues.start.colour = Dimmed(kCueRed);
+  EXPECT_TRUE(SameShown(base, dimmed));
+  ClockSnapshot lamp = base;
+  lamp.lamp = LampFigures{"green", 40.0};
+  for (const LampFigures& other : {LampFigures{"amber", 40.0}, LampFigures{"green", 41.0}}) {
+    ClockSnapshot changed = lamp;
+    changed.lamp = other;
+    EXPECT_FALSE(SameShown(lamp, changed));
   }
 }
 

@@ -173,13 +173,17 @@ struct Reports {
 
 bool Fail(std::span<const ProfileWrite>) { return false; }
 
+// A writer whose every write fails, with its reports collected, and a set to write.
+struct ConfigWriterFailureTest : testing::Test {
+  ConfigWriter writer{L"unused", &Fail};
+  Reports reports;
+  const std::vector<ProfileWrite> save = {StartWrite("2024/5/1/8/30/0")};
+  ConfigWriterFailureTest() { reports.Attach(writer); }
+};
+
 // A failed write comes back as a message: reported on the window thread when
 // it runs its messages, never on the writer's.
-TEST(ConfigWriterTest, AFailureIsReportedOnTheWindowThread) {
-  ConfigWriter writer(L"unused", &Fail);
-  Reports reports;
-  reports.Attach(writer);
-  const std::vector<ProfileWrite> save = {StartWrite("2024/5/1/8/30/0")};
+TEST_F(ConfigWriterFailureTest, AFailureIsReportedOnTheWindowThread) {
   writer.Write(save, "参数未能保存");
   ASSERT_TRUE(PumpUntil([&] { return !reports.notes.empty(); }));
   EXPECT_EQ(reports.notes, std::vector<std::string>{"参数未能保存"});
@@ -194,11 +198,7 @@ TEST(ConfigWriterTest, AFailureIsReportedOnTheWindowThread) {
 
 // At the end of the program the queue is finished and a failure reported at
 // once, without waiting for the message.
-TEST(ConfigWriterTest, FinishReportsAFailureAtOnce) {
-  ConfigWriter writer(L"unused", &Fail);
-  Reports reports;
-  reports.Attach(writer);
-  const std::vector<ProfileWrite> save = {StartWrite("2024/5/1/8/30/0")};
+TEST_F(ConfigWriterFailureTest, FinishReportsAFailureAtOnce) {
   writer.Write(save, "开播时间未能保存");
   writer.Write(save, "参数未能保存");
   EXPECT_TRUE(writer.Finish());

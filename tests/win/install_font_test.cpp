@@ -62,6 +62,35 @@ TEST_F(InstallFontTest, InstallsTheFaceAndRegistersIt) {
   EXPECT_TRUE(InstallClockFont());
 }
 
+// Every character a read-out shows has a glyph of its own in the face: the
+// digits, the colon, the minus, and the plus of the time past the end.
+TEST_F(InstallFontTest, TheFaceDrawsEveryCharacterOfTheReadouts) {
+  ASSERT_TRUE(InstallClockFont());
+  LOGFONTW lf{};
+  lf.lfHeight = -100;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  wcscpy(lf.lfFaceName, L"DigifaceWide");
+  HFONT font = CreateFontIndirectW(&lf);
+  ASSERT_NE(font, nullptr);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  const std::wstring shown = L"0123456789:-+ ";
+  WORD glyphs[16] = {};
+  const DWORD mapped = GetGlyphIndicesW(dc, shown.c_str(), static_cast<int>(shown.size()), glyphs,
+                                        GGI_MARK_NONEXISTING_GLYPHS);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  EXPECT_STREQ(face, L"DigifaceWide");
+  ASSERT_EQ(mapped, shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for '" << static_cast<char>(shown[i]) << "'";
+    EXPECT_NE(glyphs[i], 0) << "'" << static_cast<char>(shown[i]) << "' falls to .notdef";
+  }
+}
+
 TEST_F(InstallFontTest, MissingFontFileInstallsNothing) {
   ASSERT_TRUE(DeleteFileW(font_.c_str()));
   EXPECT_FALSE(InstallClockFont());

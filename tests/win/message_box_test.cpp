@@ -5,24 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_rects.h"
 #include "ui/message_box_win.h"
 #include "ui/toolkit.h"
 
 namespace vantrel::ui {
 
-void PrintTo(const DesktopRect& r, std::ostream* out) {
-  *out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
-
 namespace {
 
-constexpr DesktopRect kPrimary{0, 0, 1920, 1080};
-constexpr DesktopRect kRight{1920, 0, 3200, 1024};
-constexpr DesktopRect kLeft{-1280, 56, 0, 1080};
+using namespace test_monitors;
 
 // The monitors the helper is made to see.
 std::vector<DesktopRect> pretended;

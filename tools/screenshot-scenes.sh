@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The scenes of tools/screenshots.sh on one desktop ($VANTREL_SIZE): run by it,
+# with the desktop's variables set.
+. "$VANTREL_SOURCE/tests/e2e/lib.sh"
+shots=${VANTREL_SHOTS:?}
+size=${VANTREL_SIZE:?}
+
+slash_form() { date -d "@$1" '+%Y/%-m/%-d/%-H/%-M/%-S'; }
+# Waits until $1 seconds (Unix, fractions allowed) and saves the screen as $2.
+shoot_at() {
+  local wait
+  wait=$(awk -v t="$1" -v n="$(date +%s.%N)" 'BEGIN { d = t - n; print (d > 0 ? d : 0) }')
+  sleep "$wait"
+  screenshot "$shots/$2"
+  echo "$shots/$2"
+}
+quit_app() {
+  probe close Vantrel
+  probe answer 退出程序 ok || fail "no exit confirmation"
+  wait_app
+  timeout 10 wineserver -w 2>/dev/null || true
+}
+
+# A one-minute programme with every cue on: the start in 16 s, the end a minute later. The
+# lamp asks time servers this machine cannot reach: grey, then red.
+start_at=$(( $(date +%s) + 16 ))
+end_at=$(( start_at + 60 ))
+port=$(free_port) || fail "no free port"
+make_app_dir "$(studio_config "$(slash_form $start_at)" 1 假 0)
+[提醒]
+结束预警秒数=40
+结束危险秒数=20
+闪烁秒数=10
+超时显示=真
+同步指示=真
+[远程控制]
+启用=真
+端口=$port
+口令=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+start_app
+wait_shown 参数设置 || fail "no settings window"
+probe close 参数设置 >/dev/null 2>&1 || xdotool key alt+s
+shoot_at $((start_at - 3)).2 "$size-start-blink-bright.png"
+shoot_at $((start_at - 3)).7 "$size-start-blink-dim.png"
+shoot_at $((end_at - 50)).3 "$size-end-normal.png"
+shoot_at $((end_at - 30)).3 "$size-end-warning.png"
+shoot_at $((end_at - 15)).3 "$size-end-danger.png"
+shoot_at $((end_at - 5)).2 "$size-end-blink-bright.png"
+shoot_at $((end_at - 5)).7 "$size-end-blink-dim.png"
+shoot_at $((end_at + 5)).3 "$size-overtime.png"
+quit_app
+[ "$size" = 1920x1080 ] || exit 0
+
+# The settings pages of the cues and of the control port, cut out of the screen.
+start_app
+wait_shown 参数设置 || fail "no settings window"
+settings_page_shot() {
+  local x y w h
+  select_page "$1"
+  IFS=, read -r x y w h <<<"$(window_rect 参数设置)"
+  screenshot "$work/screen.png"
+  convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$shots/$2"
+  echo "$shots/$2"
+}
+# The pages in the order of the tab control (resources/settings_form.h).
+pages=$(sed -n 's/.*enum class SettingsPage : int { \(.*\) };.*/\1/p' "$VANTREL_SOURCE/resources/settings_form.h" | tr -d ' ' | tr ',' '\n')
+for page in Reminders Remote; do
+  index=$(grep -nx "$page" <<<"$pages" | cut -d: -f1 || true)
+  [ -n "$index" ] && settings_page_shot $((index - 1)) "settings-$page.png"
+done
+quit_app
+
+# A PC where the face was never installed: the digits all the same.
+wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "DigifaceWide (TrueType)" /f >/dev/null 2>&1 || true
+rm -f "$WINEPREFIX/drive_c/windows/Fonts/digifaw.ttf"
+timeout 10 wineserver -w 2>/dev/null || true
+[ "$(probe face DigifaceWide | tr -d '\r')" = 0 ] || fail "the face is still installed"
+make_app_dir "$(studio_config "$(slash_form $(( $(date +%s) + 3600 )))" 60 假 0)"
+start_app
+wait_shown Vantrel || fail "the clock window is not shown"
+sleep 2
+screenshot "$shots/first-start-face-not-installed.png"
+echo "$shots/first-start-face-not-installed.png"
+quit_app
