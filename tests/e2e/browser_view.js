@@ -155,6 +155,7 @@ const boxes = (page, ids) =>
   }, ids);
 
 const ROW_IDS = ['beijing-caption', 'beijing', 'start-caption', 'start', 'end-caption', 'end'];
+const SHOT_IDS = [...ROW_IDS, 'lamp'];
 
 // Every row inside the window, the read-outs together at least `share` of its width or height.
 function expectFilled(b, what, share) {
@@ -201,11 +202,43 @@ async function viewMode() {
   pass(`no request left 127.0.0.1 (${[...new Set(traffic.inside)].join(' ')} and the feed)`);
   await expectSameAsClock(page, ['beijing', 'startCaption', 'start', 'endCaption', 'end'], 'the view');
 
+  // The cues as the clock shows them: the end row amber (its warning) and
+  // blinking, bright in the first half of each second and at a third in the
+  // second; its caption amber throughout. The sync lamp in the state's colour.
+  const cues = await page.evaluate(() => window.__vantrelState.cues);
+  if (!cues || cues.end.colour !== '#ffb000' || !cues.end.blink) fail(`the state's cues: ${JSON.stringify(cues)}`);
+  const colourIn = (from, to, id, property) => page.evaluate((from, to, id, property) => new Promise((resolve) => {
+    const poll = () => {
+      const ms = (performance.timeOrigin + performance.now() + window.__vantrelOffset) % 1000;
+      if (ms >= from && ms < to) resolve(getComputedStyle(document.getElementById(id))[property]);
+      else setTimeout(poll, 2);
+    };
+    poll();
+  }), from, to, id, property);
+  for (const [from, to, digits, half] of [
+    [150, 400, 'rgb(255, 176, 0)', 'first'], [650, 900, 'rgb(85, 58, 0)', 'second'],
+    [150, 400, 'rgb(255, 176, 0)', 'first'], [650, 900, 'rgb(85, 58, 0)', 'second'],
+  ]) {
+    const end = await colourIn(from, to, 'end', 'color');
+    const caption = await colourIn(from, to, 'end-caption', 'color');
+    const start = await colourIn(from, to, 'start', 'color');
+    if (end !== digits || caption !== 'rgb(255, 176, 0)' || start !== 'rgb(255, 0, 0)') {
+      fail(`in the ${half} half of a second: end digits ${end}, its caption ${caption}, start digits ${start}`);
+    }
+  }
+  pass('the end row amber, its digits blinking (bright, then a third); the start row red');
+  await waitFor(page, 'the sync lamp', () => !document.getElementById('lamp').hidden, 5000);
+  const lamp = await page.evaluate(() => [window.__vantrelState.lamp.colour,
+    getComputedStyle(document.getElementById('lamp')).backgroundColor]);
+  const lampColours = { green: 'rgb(0, 255, 0)', amber: 'rgb(255, 176, 0)', red: 'rgb(255, 0, 0)', grey: 'rgb(128, 128, 128)' };
+  if (lampColours[lamp[0]] !== lamp[1]) fail(`the lamp is ${lamp[1]} for ${lamp[0]}`);
+  pass(`the sync lamp shows ${lamp[0]}`);
+
   // Screenshots: the rows' boxes go to the script, which counts their colours.
   await page.evaluate(() => document.fonts.ready);
   const shot = path.join(shots, 'view-1920x1080.png');
   await page.screenshot({ path: shot });
-  const b = await boxes(page, ROW_IDS);
+  const b = await boxes(page, SHOT_IDS);
   expectFilled(b, '1920x1080', 0.6);
   fs.writeFileSync(path.join(work, 'view-boxes.json'), JSON.stringify(b));
   console.log('screenshot: ' + shot);

@@ -15,13 +15,18 @@ done
 base="http://127.0.0.1:$port"
 shots=$source/build/screenshots
 
-# On air: started half an hour ago, two hours long.
+# On air: started half an hour ago, two hours long; the end row amber (its
+# warning a day ahead) and blinking, the sync lamp on.
 started=$(date -d '-30 min' +%Y/%-m/%-d/%-H/%-M/%-S)
 make_app_dir "$(studio_config "$started" 120 假 0)
 [远程控制]
 启用=真
 端口=$port
-口令=s3cret"
+口令=s3cret
+[提醒]
+结束预警秒数=86400
+闪烁秒数=86400
+同步指示=真"
 start_app
 wait_shown 参数设置 || fail "no settings window"
 wait_for "curl -sf -o /dev/null '$base/api/state'" || fail "the port does not answer"
@@ -71,20 +76,27 @@ box() {  # id -> WxH+X+Y
     "$work/view-boxes.json" "$1"
 }
 shot=$shots/view-1920x1080.png
-while read -r id colour other; do
+while read -r id colour dimmed other; do
   region=$(box "$id")
-  lit=$(count_colour "$shot" "$region" "$colour")
+  # The blinking end digits may be in their dim half.
+  lit=$(( $(count_colour "$shot" "$region" "$colour") + $(count_colour "$shot" "$region" "$dimmed") ))
   wrong=$(count_colour "$shot" "$region" "$other")
   (( lit > 500 && wrong < lit / 50 )) || fail "#$id ($region): $lit pixels of $colour, $wrong of $other"
 done <<'TABLE'
-beijing-caption 0,255,0 255,0,0
-beijing 0,255,0 255,0,0
-start-caption 255,0,0 0,255,0
-start 255,0,0 0,255,0
-end-caption 0,255,0 255,0,0
-end 0,255,0 255,0,0
+beijing-caption 0,255,0 0,255,0 255,0,0
+beijing 0,255,0 0,255,0 255,0,0
+start-caption 255,0,0 255,0,0 0,255,0
+start 255,0,0 255,0,0 0,255,0
+end-caption 255,176,0 255,176,0 0,255,0
+end 255,176,0 85,58,0 0,255,0
 TABLE
+# The lamp: a lit disc (grey, red, amber or green) in the bottom-right corner.
+lamp_box=$(box lamp)
+lamp_lit=$(convert "$shot" -crop "$lamp_box" +repage -alpha off -threshold 10% -format '%[fx:mean]' info:)
+awk -v m="$lamp_lit" 'BEGIN { exit !(m > 0.6) }' || fail "the lamp ($lamp_box) is dark: $lamp_lit"
+IFS=x+ read -r lw lh lx ly <<<"$lamp_box"
+(( lx + lw > 1800 && ly + lh > 1000 )) || fail "the lamp is not in the bottom-right corner: $lamp_box"
 # Black around the rows.
 black=$(count_colour "$shot" 1920x100+0+0 0,0,0)
 (( black > 1920 * 100 * 95 / 100 )) || fail "the background is not black ($black)"
-pass "the screenshot shows the rows green, red, green on black"
+pass "the screenshot shows the rows green, red, amber on black and the lamp lit"
