@@ -180,23 +180,26 @@
     }
     if (lengths !== paintedLengths) {
       paintedLengths = lengths;
-      fit();
+      setTimeout(fit);  // after the turn itself
     }
   }
   let paintedLengths = '';
 
   // Puts second k on screen; records the moment when it is a new second.
-  function show(k, source) {
+  // `rows`: second k's rows when worked out beforehand.
+  function show(k, source, rows) {
     if (!last) return;
     const newSecond = shown === null || k > shown;
-    showing = rowsAt(k);
+    showing = rows || rowsAt(k);
     if (newSecond) {
       shown = k;
       dim = false;
     }
     paint();
     if (newSecond && offset !== null) {
-      flips.push({ second: k, at: studioNow(), client: clientNow(), offset, source });
+      // The moment the digits turned, on the studio clock and on this device's.
+    const client = clientNow();
+    flips.push({ second: k, at: client + offset, client, offset, source });
       if (flips.length > FLIP_RECORDS) flips.shift();
     }
   }
@@ -255,13 +258,15 @@
     tickTimer = setTimeout(onTick, Math.max(0, due - now - early), due, due - early);
   }
   function onTick(due, wake) {
-    // Woken early for a whole second: wait for it, never for long.
+    // Woken early for a whole second: its rows worked out now, then wait for
+    // it, never for long.
     const woke = studioNow();
+    const rows = due % 1000 === 0 && last ? rowsAt(due / 1000) : null;
     const limit = clientNow() + EARLY_MS + 10;
     while (studioNow() < due && clientNow() < limit) { /* the last milliseconds */ }
     if (studioNow() >= due) {
       if (due % 1000 === 0) {
-        show(due / 1000, 'timer');
+        show(due / 1000, 'timer', rows);
         if (flips.length && flips[flips.length - 1].second === due / 1000) {
           flips[flips.length - 1].timerLate = woke - wake;
         }
