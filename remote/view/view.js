@@ -156,6 +156,8 @@
   let shown = null;      // the studio second on screen
   let showing = null;    // its rows
   let dim = false;       // in the dim half of a blinking second
+  // The moments the digits turned (the last FLIP_RECORDS), read back by the
+  // tests with the offset and round trip (window.__vantrelOffset, __vantrelDelay).
   const flips = [];
   window.__vantrelFlips = flips;
 
