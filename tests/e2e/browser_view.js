@@ -256,6 +256,7 @@ async function viewMode() {
 
   // The time alone.
   const clock = await watchedPage(browser);
+  await clock.page.setViewport({ width: 1920, height: 1080 });
   const clockResponse = await clock.page.goto(base + '/clock', { waitUntil: 'load' });
   if (clockResponse.status() !== 200) fail(`/clock answered ${clockResponse.status()}`);
   await waitFor(clock.page, '/clock connects', connected, 15000);
