@@ -489,6 +489,7 @@ remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& chan
       break;
     case Route::State:
     case Route::Feed:
+    case Route::View:
       break;
   }
   PublishSnapshot();

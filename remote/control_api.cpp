@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "clock/date_time.h"
+#include "remote/view_assets.h"
 
 namespace vantrel::remote {
 
@@ -118,7 +119,9 @@ ParsedChange Refuse(std::string error) { return {std::nullopt, std::move(error)}
 
 }  // namespace
 
-bool IsChange(Route route) { return route != Route::State && route != Route::Feed; }
+bool IsChange(Route route) {
+  return route != Route::State && route != Route::Feed && route != Route::View;
+}
 
 RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
   RoutedRequest result;
@@ -133,6 +136,8 @@ RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
   for (const PathRoute& entry : kRoutes) {
     if (entry.path == path) found = &entry;
   }
+  static constexpr PathRoute kView{"", Route::View};
+  if (!found && FindViewAsset(path)) found = &kView;
   if (!found) {
     result.status = 404;
     result.error = "no such route";
@@ -140,8 +145,9 @@ RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
   }
   result.route = found->route;
   const bool get = method == "GET";
-  const bool allowed = get || (method == "HEAD" && found->route == Route::State) ||
-                       (method == "POST" && IsChange(found->route));
+  const bool allowed =
+      get || (method == "HEAD" && (found->route == Route::State || found->route == Route::View)) ||
+      (method == "POST" && IsChange(found->route));
   if (!allowed) {
     result.status = 405;
     result.error = "method not allowed";
@@ -270,6 +276,7 @@ ParsedChange ParseChange(Route route, const Query& query) {
       break;
     case Route::State:
     case Route::Feed:
+    case Route::View:
       return Refuse("not a change");
   }
   return {std::move(change), {}};

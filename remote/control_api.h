@@ -25,6 +25,7 @@ enum class Route {
   ClockHide,     // /api/clock/hide
   ClockToggle,   // /api/clock/toggle (as Alt+C)
   Feed,          // /ws, the WebSocket feed
+  View,          // the browser view's pages, script, style and face (view_assets.h)
 };
 
 // True for the routes that change something and need the token.
@@ -41,8 +42,8 @@ struct RoutedRequest {
 };
 
 // A request's method and target (path and query). Changes are accepted as GET
-// (control surfaces send GETs) and POST; the state as GET and HEAD; the feed
-// as GET. A target that is not an absolute path, a bad percent escape or a
+// (control surfaces send GETs) and POST; the state and the view as GET and
+// HEAD; the feed as GET. A target that is not an absolute path, a bad percent escape or a
 // parameter given twice is 400; an unknown path 404; another method 405.
 RoutedRequest RouteRequest(std::string_view method, std::string_view target);
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "remote/view_assets.h"
 #include "ui/system_clock.h"
 #include "ui/text_win.h"
 
@@ -31,6 +32,7 @@ using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+beast::string_view Beast(std::string_view text) { return {text.data(), text.size()}; }
 
 // The names a Host header may give for this machine besides the loopback
 // ones: the computer's NetBIOS, DNS and fully qualified names.
@@ -54,6 +56,20 @@ double UnixMsNow() {
   ticks.LowPart = now.dwLowDateTime;
   ticks.HighPart = now.dwHighDateTime;
   return static_cast<double>(ticks.QuadPart - 116444736000000000ULL) / 10000.0;
+}
+
+// The bytes of an RCDATA resource of the exe, which stay mapped for as long as
+// the program runs; nothing when it is missing.
+std::optional<std::string_view> ResourceBytes(std::string_view name) {
+  const std::wstring wideName(name.begin(), name.end());  // ASCII names
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const HRSRC found = FindResourceW(module, wideName.c_str(), RT_RCDATA);
+  if (!found) return std::nullopt;
+  const HGLOBAL loaded = LoadResource(module, found);
+  const DWORD size = SizeofResource(module, found);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes) return std::nullopt;
+  return std::string_view(static_cast<const char*>(bytes), size);
 }
 
 }  // namespace
@@ -311,6 +327,10 @@ class Session : public std::enable_shared_from_this<Session> {
       return Error(request, http::status::bad_request,
                    "the feed is a WebSocket: ask for an upgrade");
     }
+    if (routed.route == Route::View) {
+      const beast::string_view target = request.target();
+      return ViewResponse(request, View(target.substr(0, target.find('?'))));
+    }
     if (IsChange(routed.route)) {
       std::optional<std::string> token = Parameter(routed.query, "token");
       if (!token) token = BearerToken(View(request[http::field::authorization]));
@@ -332,6 +352,25 @@ class Session : public std::enable_shared_from_this<Session> {
       return {};
     }
     return StateResponse(request);
+  }
+
+  // A page, script, style sheet or the face of the browser view, from the exe.
+  static Response ViewResponse(const Request& request, std::string_view path) {
+    const ViewAsset* asset = FindViewAsset(path);
+    const std::optional<std::string_view> bytes =
+        asset ? ResourceBytes(asset->resource) : std::nullopt;
+    if (!bytes) return Error(request, http::status::not_found, "no such route");
+    Response response(http::status::ok, request.version());
+    response.set(http::field::server, "Vantrel");
+    response.set(http::field::content_type, Beast(asset->contentType));
+    response.set(http::field::cache_control, Beast(asset->cacheControl));
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("Content-Security-Policy", Beast(kViewContentPolicy));
+    response.set("Referrer-Policy", "no-referrer");
+    if (request.method() != http::verb::head) response.body().assign(bytes->data(), bytes->size());
+    response.prepare_payload();
+    if (request.method() == http::verb::head) response.content_length(bytes->size());
+    return response;
   }
 
   static Response Json(const Request& request, http::status status, std::string body) {

@@ -15,7 +15,28 @@ packages=(
   # below). clang with libFuzzer runs its fuzz test; curl and a WebSocket client
   # for /usr/bin/python3 drive its end-to-end test.
   libboost1.74-dev nlohmann-json3-dev clang libclang-rt-14-dev curl python3-websockets
+  # The browser view's end-to-end tests: Debian's Chromium (never a browser
+  # downloaded by a tool), libfaketime for a browser whose clock is off, and
+  # puppeteer-core from npm (below) to drive it.
+  chromium faketime
 )
+# Node.js and npm from Debian, unless a Node.js with npm is already installed.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+# puppeteer-core, pinned to the exact version in tools/browser/package.json
+# and package-lock.json, installed into tools/browser/node_modules by npm ci.
+browser_dir=$(cd "$(dirname "$0")" && pwd)/browser
+pinned_puppeteer() {
+  sed -n 's/.*"puppeteer-core": *"\([^"]*\)".*/\1/p' "$browser_dir/package.json" | head -1
+}
+installed_puppeteer() {
+  sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+    "$browser_dir/node_modules/puppeteer-core/package.json" 2>/dev/null | head -1
+}
+install_puppeteer() {
+  [ "$(installed_puppeteer)" = "$(pinned_puppeteer)" ] && return 0
+  (cd "$browser_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+}
 
 # The header libraries' versions the program is built with: Boost 1.74 (the
 # package name holds it) and nlohmann-json 3.11.
@@ -25,6 +46,9 @@ check_pinned() {
   [[ -z "$version" || "$version" == 1.74.* ]] || { echo "libboost1.74-dev $version is not 1.74" >&2; exit 1; }
   version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null || true)
   [[ -z "$version" || "$version" == 3.11.* ]] || { echo "nlohmann-json3-dev $version is not 3.11" >&2; exit 1; }
+  version=$(installed_puppeteer)
+  [[ -z "$version" || "$version" == "$(pinned_puppeteer)" ]] ||
+    { echo "puppeteer-core $version is not $(pinned_puppeteer)" >&2; exit 1; }
 }
 trap check_pinned EXIT
 
@@ -34,7 +58,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  install_puppeteer
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "These packages are missing; run as root to install them: ${missing[*]}" >&2
@@ -47,3 +74,4 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_puppeteer

@@ -46,7 +46,17 @@ TEST(ControlApiTest, RoutesRequests) {
       {"get", "/api/state", 405, Route::State, {}},
       {"GET", "/api/state/", 404, Route::State, {}},
       {"GET", "/API/STATE", 404, Route::State, {}},
-      {"GET", "/", 404, Route::State, {}},
+      {"GET", "/", 0, Route::View, {}},
+      {"HEAD", "/", 0, Route::View, {}},
+      {"POST", "/", 405, Route::View, {}},
+      {"GET", "/clock?size=4k", 0, Route::View, {{"size", "4k"}}},
+      {"GET", "/face.ttf", 0, Route::View, {}},
+      {"HEAD", "/view.js", 0, Route::View, {}},
+      {"DELETE", "/view.css", 405, Route::View, {}},
+      {"GET", "/clock/", 404, Route::State, {}},
+      {"GET", "/index.html", 404, Route::State, {}},
+      {"GET", "//", 404, Route::State, {}},
+      {"GET", "/?a=1&a=2", 400, Route::View, {}},
       {"GET", "", 400, Route::State, {}},
       {"GET", "http://example.com/api/state", 400, Route::State, {}},
       {"GET", "*", 400, Route::State, {}},
@@ -76,6 +86,7 @@ TEST(ControlApiTest, OnlyChangesNeedTheToken) {
       {Route::State, false},       {Route::Feed, false},     {Route::Start, true},
       {Route::StartNextDay, true}, {Route::Length, true},    {Route::AutoReset, true},
       {Route::ClockShow, true},    {Route::ClockHide, true}, {Route::ClockToggle, true},
+      {Route::View, false},
   };
   for (const auto& [route, change] : cases) EXPECT_EQ(IsChange(route), change);
 }

@@ -1,0 +1,396 @@
+// The clock in a browser: the feed (/ws) gives what the studio PC's clock
+// shows; the time probes give the offset between this device's clock and the
+// studio PC's. The digits turn at the studio PC's second boundaries (by this
+// device's clock corrected for the offset), computing the new second's texts
+// from the last state when its push has not come yet, and are reconciled with
+// every push.
+'use strict';
+
+(() => {
+  const UP = '开播正计：';
+  const DOWN = '开播倒计：';
+  const GREEN = '#00ff00';
+  const RED = '#ff0000';
+  const LAMP_COLOURS = { green: '#00ff00', amber: '#ffb000', red: '#ff0000', grey: '#808080' };
+  const LOST_AFTER_MS = 3000;    // without a message for this long, contact is lost
+  const SAMPLE_WINDOW = 32;      // the probe samples the offset is chosen from
+  const FIRST_PROBES = 10;       // sent 100 ms apart on each connection, then one a second
+  // The flip timer fires this early before a whole second, then waits for it:
+  // a timer may run late when the device is busy.
+  const EARLY_MS = 20;
+  const FLIP_RECORDS = 600;
+
+  const clockOnly = document.body.dataset.view === 'clock';
+  const el = (id) => document.getElementById(id);
+  const view = {
+    beijing: el('beijing'),
+    startCaption: el('start-caption'),
+    start: el('start'),
+    endCaption: el('end-caption'),
+    end: el('end'),
+    lamp: el('lamp'),
+    status: el('status'),
+    face: el('face'),
+    rows: el('rows'),
+  };
+
+  // This device's clock in Unix milliseconds, to the microsecond where the
+  // browser allows, and never stepping back within the page.
+  const clientNow = () => performance.timeOrigin + performance.now();
+
+  // --- The offset: the lowest-delay probe of the recent ones.
+  let samples = [];
+  let offset = null;  // studio PC minus this device, ms
+  let delay = null;   // round trip of the chosen sample, ms
+  const studioNow = () => clientNow() + (offset ?? 0);
+
+  function addSample(reply, received) {
+    const t1 = Number(reply.client_send);
+    const t2 = Number(reply.server_receive);
+    const t3 = Number(reply.server_send);
+    if (![t1, t2, t3].every(Number.isFinite) || received < t1) return;
+    const sample = {
+      offset: ((t2 - t1) + (t3 - received)) / 2,
+      delay: (received - t1) - (t3 - t2),
+    };
+    samples.push(sample);
+    if (samples.length > SAMPLE_WINDOW) samples.shift();
+    const best = samples.reduce((a, b) => (b.delay < a.delay ? b : a));
+    const first = offset === null;
+    offset = best.offset;
+    delay = best.delay;
+    window.__vantrelOffset = offset;
+    window.__vantrelDelay = delay;
+    window.__vantrelSamples = samples.length;
+    if (first) {
+      if (last) show(secondsOf(last).shown, 'state');
+      scheduleTick();
+    }
+  }
+
+  // --- Texts.
+  const pad = (n) => (n < 10 ? '0' : '') + n;
+  function hms(total) {
+    const h = Math.floor(total / 3600);
+    const m = Math.floor((total - h * 3600) / 60);
+    return pad(h) + ':' + pad(m) + ':' + pad(total - h * 3600 - m * 60);
+  }
+  function parseHms(text) {
+    const m = /^(\d+):(\d\d):(\d\d)$/.exec(String(text));
+    return m ? Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3]) : null;
+  }
+  function dimmed(colour) {
+    const m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(colour);
+    if (!m) return colour;
+    return '#' + m.slice(1).map((c) => pad16(Math.floor(parseInt(c, 16) / 3))).join('');
+  }
+  const pad16 = (n) => (n < 16 ? '0' : '') + n.toString(16);
+  const validColour = (c) => (typeof c === 'string' && /^#[0-9a-f]{6}$/i.test(c) ? c : null);
+
+  // --- The last state and the studio seconds it belongs to.
+  let last = null;  // {msg, received: client ms}
+
+  // The Unix second, near `around` (ms), whose seconds are `ss`: the local
+  // wall clock and Unix time agree in the seconds (zones differ by minutes).
+  function secondNear(ss, around) {
+    const base = Math.floor(around / 1000);
+    const back = (((base - ss) % 60) + 60) % 60;
+    return back > 50 ? base - back + 60 : base - back;
+  }
+  function secondsOf(state) {
+    const around = state.received + (offset ?? 0);
+    const shownSs = Number(String(state.msg.readouts.beijing).slice(-2));
+    const stampSs = Number(String(state.msg.local_time).slice(17, 19));
+    return {
+      shown: secondNear(shownSs, around),  // the read-outs' second
+      stamp: Number.isFinite(stampSs) ? secondNear(stampSs, around) : null,  // the figures'
+    };
+  }
+
+  // What the rows show at studio second k: the state's own texts for its
+  // second, else carried on from its figures as the clock's timers would.
+  function rowsAt(k) {
+    const msg = last.msg;
+    const r = msg.readouts;
+    const at = secondsOf(last);
+    const cues = msg.cues && msg.cues.start && msg.cues.end ? msg.cues : null;
+    const rows = {
+      beijing: r.beijing,
+      startCaption: r.start_caption,
+      start: r.start,
+      end: r.end,
+      startColour: (cues && validColour(cues.start.colour)) || RED,
+      endColour: (cues && validColour(cues.end.colour)) || GREEN,
+      startBlink: !!(cues && cues.start.blink),
+      endBlink: !!(cues && cues.end.blink),
+    };
+    if (k === at.shown) return rows;
+    const clock = parseHms(r.beijing);
+    if (clock !== null) rows.beijing = hms((((clock + k - at.shown) % 86400) + 86400) % 86400);
+    if (at.stamp === null || !Number.isFinite(msg.seconds_to_end)) return rows;
+    const n = k - at.stamp;
+    let started;
+    if (Number.isFinite(msg.seconds_to_start)) {
+      const toStart = msg.seconds_to_start - n;
+      started = toStart < 0;
+      rows.startCaption = started ? UP : DOWN;
+      rows.start = hms(Math.abs(toStart));
+    } else if (Number.isFinite(msg.seconds_since_start)) {
+      started = msg.seconds_since_start + n > 0;
+      rows.startCaption = started ? UP : DOWN;
+      rows.start = hms(Math.abs(msg.seconds_since_start + n));
+    } else {
+      return rows;
+    }
+    const toEnd = msg.seconds_to_end - n;
+    if (!started || toEnd < 0) {
+      const overtime = cues && cues.end.phase === 'overtime' && started;
+      rows.end = overtime ? '+' + hms(-toEnd) : '00:00:00';
+    } else {
+      rows.end = hms(toEnd);
+    }
+    return rows;
+  }
+
+  // --- Showing.
+  let shown = null;      // the studio second on screen
+  let showing = null;    // its rows
+  let dim = false;       // in the dim half of a blinking second
+  // The moments the digits turned (the last FLIP_RECORDS), read back by the
+  // tests with the offset and round trip (window.__vantrelOffset, __vantrelDelay).
+  const flips = [];
+  window.__vantrelFlips = flips;
+
+  function setText(node, text) {
+    if (node && node.textContent !== text) node.textContent = text;
+  }
+  function setColour(node, colour) {
+    if (node && node.style.color !== colour) node.style.color = colour;
+  }
+  function paint() {
+    if (!showing) return;
+    const rows = showing;
+    const lengths = [rows.beijing, rows.start, rows.end].map((t) => String(t).length).join();
+    setText(view.beijing, rows.beijing);
+    if (!clockOnly) {
+      setText(view.startCaption, rows.startCaption);
+      setText(view.start, rows.start);
+      setText(view.end, rows.end);
+      setColour(view.start, dim && rows.startBlink ? dimmed(rows.startColour) : rows.startColour);
+      setColour(view.end, dim && rows.endBlink ? dimmed(rows.endColour) : rows.endColour);
+      setColour(view.endCaption, rows.endColour);
+    }
+    if (lengths !== paintedLengths) {
+      paintedLengths = lengths;
+      setTimeout(fit);  // after the turn itself
+    }
+  }
+  let paintedLengths = '';
+
+  // Puts second k on screen; records the moment when it is a new second.
+  // `rows`: second k's rows when worked out beforehand.
+  function show(k, source, rows) {
+    if (!last) return;
+    const newSecond = shown === null || k > shown;
+    showing = rows || rowsAt(k);
+    if (newSecond) {
+      shown = k;
+      dim = false;
+    }
+    paint();
+    if (newSecond && offset !== null) {
+      // The moment the digits turned, on the studio clock and on this device's.
+    const client = clientNow();
+    flips.push({ second: k, at: client + offset, client, offset, source });
+      if (flips.length > FLIP_RECORDS) flips.shift();
+    }
+  }
+
+  // What the page worked out for a second against the push for it, kept for
+  // the tests: how many were checked and the ones that differed.
+  const mismatches = [];
+  window.__vantrelMismatches = mismatches;
+  window.__vantrelChecked = 0;
+  function check(rows, readouts, k) {
+    window.__vantrelChecked += 1;
+    const keys = [['beijing', 'beijing'], ['startCaption', 'start_caption'], ['start', 'start'], ['end', 'end']];
+    if (keys.every(([a, b]) => rows[a] === readouts[b])) return;
+    mismatches.push({ second: k, shown: rows, pushed: readouts });
+    if (mismatches.length > 100) mismatches.shift();
+  }
+
+  function onState(msg) {
+    if (!msg.readouts || typeof msg.readouts.beijing !== 'string') return;
+    last = { msg, received: clientNow() };
+    window.__vantrelState = msg;
+    showLamp(msg.lamp);
+    if (offset === null) {
+      // No probe answered yet: the texts as they come.
+      showing = rowsAt(secondsOf(last).shown);
+      paint();
+      return;
+    }
+    const k = secondsOf(last).shown;
+    if (shown !== null && k === shown && showing) check(showing, msg.readouts, k);
+    // A push for the second on screen or a later one shows as it is; an
+    // older one (late) is carried on to the second on screen.
+    show(shown === null || k >= shown ? k : shown, 'state');
+  }
+
+  function showLamp(lamp) {
+    if (!view.lamp) return;
+    if (!lamp || typeof lamp !== 'object') {
+      view.lamp.hidden = true;
+      return;
+    }
+    view.lamp.hidden = false;
+    view.lamp.style.background = LAMP_COLOURS[lamp.colour] || LAMP_COLOURS.grey;
+    view.lamp.title = Number.isFinite(lamp.offset_ms) ? '偏差 ' + lamp.offset_ms + ' 毫秒' : '';
+  }
+
+  // --- The flip timer: at every half second of the studio clock, the digits
+  // at the whole one, the blink's dim half at the other.
+  let tickTimer = null;
+  function scheduleTick() {
+    clearTimeout(tickTimer);
+    if (offset === null) return;
+    const now = studioNow();
+    const due = (Math.floor(now / 500) + 1) * 500;
+    const early = due % 1000 === 0 ? EARLY_MS : 0;
+    tickTimer = setTimeout(onTick, Math.max(0, due - now - early), due, due - early);
+  }
+  function onTick(due, wake) {
+    // Woken early for a whole second: its rows worked out now, then wait for
+    // it, never for long.
+    const woke = studioNow();
+    const rows = due % 1000 === 0 && last ? rowsAt(due / 1000) : null;
+    const limit = clientNow() + EARLY_MS + 10;
+    while (studioNow() < due && clientNow() < limit) { /* the last milliseconds */ }
+    if (studioNow() >= due) {
+      if (due % 1000 === 0) {
+        show(due / 1000, 'timer', rows);
+        if (flips.length && flips[flips.length - 1].second === due / 1000) {
+          flips[flips.length - 1].timerLate = woke - wake;
+        }
+      } else if (shown !== null && Math.floor(due / 1000) === shown) {
+        dim = true;
+        paint();
+      }
+    }
+    scheduleTick();
+  }
+
+  // --- The window filled: the rows' natural size at 100 px, scaled.
+  function fit() {
+    const stacked = !clockOnly && window.innerWidth < window.innerHeight;
+    document.body.classList.toggle('stacked', stacked);
+    view.face.style.fontSize = '100px';
+    const w = view.rows.scrollWidth;
+    const h = view.rows.scrollHeight;
+    if (!w || !h) return;
+    const size = 100 * Math.min((window.innerWidth * 0.92) / w, (window.innerHeight * 0.8) / h);
+    view.face.style.fontSize = size.toFixed(2) + 'px';
+    if (view.lamp) {
+      const d = Math.max(6, size / 3);
+      Object.assign(view.lamp.style, {
+        width: d + 'px', height: d + 'px', right: d / 2 + 'px', bottom: d / 2 + 'px',
+      });
+    }
+  }
+  window.addEventListener('resize', fit);
+  if (document.fonts) {
+    document.fonts.ready.then(fit);
+    document.fonts.addEventListener('loadingdone', fit);
+  }
+  fit();
+
+  // --- The feed, contact and reconnection.
+  let socket = null;
+  let probeTimer = null;
+  let lastContact = performance.now();
+  let openedAt = 0;  // when the connection now open opened
+  let attempts = 0;
+  let contact = false;
+  window.__vantrelConnected = false;
+
+  function setContact(ok) {
+    window.__vantrelConnected = ok && contact;
+    const lost = !ok;
+    if (lost) {
+      view.status.textContent = contact || attempts > 0 ? '与演播室电脑失去联系，正在重新连接…'
+                                                       : '正在连接演播室电脑…';
+    }
+    view.status.hidden = !lost;
+    document.body.classList.toggle('lost', lost);
+  }
+
+  function sendProbe() {
+    if (socket && socket.readyState === WebSocket.OPEN) {
+      socket.send(JSON.stringify({ type: 'probe', client_send: clientNow() }));
+    }
+  }
+
+  function connect() {
+    const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
+    const ws = new WebSocket(scheme + location.host + '/ws');
+    socket = ws;
+    let sent = 0;
+    ws.onopen = () => {
+      openedAt = performance.now();
+      attempts = 0;
+      samples = [];
+      clearInterval(probeTimer);
+      const probeNext = () => {
+        sendProbe();
+        sent += 1;
+        if (sent === FIRST_PROBES) {
+          clearInterval(probeTimer);
+          probeTimer = setInterval(sendProbe, 1000);
+        }
+      };
+      probeTimer = setInterval(probeNext, 100);
+      probeNext();
+    };
+    ws.onmessage = (event) => {
+      const received = clientNow();
+      let msg;
+      try {
+        msg = JSON.parse(event.data);
+      } catch (e) {
+        return;
+      }
+      lastContact = performance.now();
+      contact = true;
+      setContact(true);
+      if (msg.type === 'probe') addSample(msg, received);
+      else if (msg.type === 'state') onState(msg);
+    };
+    ws.onclose = () => retry(ws);
+  }
+
+  // Drops a connection (closed, or silent too long) and connects again after
+  // 0.25 s, doubling to at most 5 s, spread a little.
+  function retry(ws) {
+    if (socket !== ws) return;
+    socket = null;
+    ws.onclose = null;
+    ws.onmessage = null;
+    clearInterval(probeTimer);
+    if (ws.readyState === WebSocket.OPEN || ws.readyState === WebSocket.CONNECTING) ws.close();
+    const wait = Math.min(5000, 250 * 2 ** attempts) * (0.8 + 0.4 * Math.random());
+    attempts += 1;
+    setTimeout(connect, wait);
+  }
+
+  // Contact is lost after 3 s without a message; a connection that stays
+  // silent that long is dropped and made afresh.
+  setInterval(() => {
+    if (performance.now() - lastContact <= LOST_AFTER_MS) return;
+    setContact(false);
+    const silent = performance.now() - Math.max(lastContact, openedAt) > LOST_AFTER_MS;
+    if (socket && socket.readyState === WebSocket.OPEN && silent) retry(socket);
+  }, 200);
+
+  setContact(false);
+  connect();
+})();
