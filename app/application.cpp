@@ -433,6 +433,8 @@ void Application::PublishSnapshot() {
   snapshot->clockShown = clock_.IsVisible();
   snapshot->ntp = lastNtp_;
   snapshot->cues = shownCues_;
+  snapshot->cueSettings = CueSettingsFrom(settings_.WarningSeconds, settings_.DangerSeconds,
+                                          settings_.BlinkSeconds, settings_.Overtime);
   if (lampShown_) snapshot->lamp = remote::LampFigures{LampColourName(lampState_), lampOffsetMs_};
   if (published_ && remote::SameShown(*published_, *snapshot)) return;
   published_ = snapshot;

@@ -144,6 +144,10 @@ Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
   }
   state["cues"] = {{"start", RowCueObject(snapshot.cues.start)},
                    {"end", RowCueObject(snapshot.cues.end)}};
+  state["cue_settings"] = {{"warning_seconds", snapshot.cueSettings.warningSeconds},
+                           {"danger_seconds", snapshot.cueSettings.dangerSeconds},
+                           {"blink_seconds", snapshot.cueSettings.blinkSeconds},
+                           {"overtime", snapshot.cueSettings.overtime}};
   if (snapshot.lamp) {
     state["lamp"] = {{"colour", snapshot.lamp->colour}, {"offset_ms", nullptr}};
     if (snapshot.lamp->offsetMs) {
@@ -188,7 +192,7 @@ bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
          a.clockShown == b.clockShown && a.ntp.has_value() == b.ntp.has_value() &&
          (!a.ntp || a.ntp->measuredUnixMs == b.ntp->measuredUnixMs) &&
          SameCue(a.cues.start, b.cues.start) && SameCue(a.cues.end, b.cues.end) &&
-         a.lamp.has_value() == b.lamp.has_value() &&
+         a.cueSettings == b.cueSettings && a.lamp.has_value() == b.lamp.has_value() &&
          (!a.lamp || (a.lamp->colour == b.lamp->colour && a.lamp->offsetMs == b.lamp->offsetMs));
 }
 

@@ -38,6 +38,9 @@ struct ClockSnapshot {
   std::optional<NtpFigures> ntp;
   // The cues of the start and end rows as the clock window shows them this second.
   ClockCues cues;
+  // The reminder settings the cues are decided by, so that a viewer can turn the colours with
+  // the digits at the second.
+  CueSettings cueSettings;
   std::optional<LampFigures> lamp;
 };
 

@@ -2,8 +2,8 @@
 // shows; the time probes give the offset between this device's clock and the
 // studio PC's. The digits turn at the studio PC's second boundaries (by this
 // device's clock corrected for the offset), computing the new second's texts
-// from the last state when its push has not come yet, and are reconciled with
-// every push.
+// and cue colours from the last state when its push has not come yet, and are
+// reconciled with every push.
 'use strict';
 
 (() => {
@@ -11,6 +11,7 @@
   const DOWN = '开播倒计：';
   const GREEN = '#00ff00';
   const RED = '#ff0000';
+  const AMBER = '#ffb000';
   const LAMP_COLOURS = { green: '#00ff00', amber: '#ffb000', red: '#ff0000', grey: '#808080' };
   const LOST_AFTER_MS = 3000;    // without a message for this long, contact is lost
   const SAMPLE_WINDOW = 32;      // the probe samples the offset is chosen from
@@ -107,8 +108,47 @@
     };
   }
 
-  // What the rows show at studio second k: the state's own texts for its
-  // second, else carried on from its figures as the clock's timers would.
+  // The reminder settings the clock decides its cues by; null from a program
+  // that does not send them (its cues are then carried on as they were).
+  function cueSettingsOf(msg) {
+    const c = msg.cue_settings;
+    if (!c || typeof c !== 'object') return null;
+    const seconds = (v) => (Number.isFinite(v) && v > 0 ? v : 0);
+    return {
+      warning: seconds(c.warning_seconds),
+      danger: seconds(c.danger_seconds),
+      blink: seconds(c.blink_seconds),
+      overtime: c.overtime === true,
+    };
+  }
+
+  // The cues the clock decides for a second, from its figures: the start row
+  // red, blinking in its last `blink` seconds before the start; once started,
+  // the end row green, amber with at most `warning` seconds left, red with at
+  // most `danger` (red wins), blinking in its last `blink` seconds, the end
+  // second itself included in the colours; after the end, in overtime, red.
+  function decideCues(started, toStart, toEnd, s) {
+    const inBlink = (left) => s.blink > 0 && left >= 1 && left <= s.blink;
+    const cues = {
+      startColour: RED, startBlink: false, endColour: GREEN, endBlink: false, overtime: false,
+    };
+    if (!started) {
+      cues.startBlink = inBlink(toStart);
+    } else if (toEnd < 0) {
+      if (s.overtime) {
+        cues.endColour = RED;
+        cues.overtime = true;
+      }
+    } else {
+      if (s.danger > 0 && toEnd <= s.danger) cues.endColour = RED;
+      else if (s.warning > 0 && toEnd <= s.warning) cues.endColour = AMBER;
+      cues.endBlink = inBlink(toEnd);
+    }
+    return cues;
+  }
+
+  // What the rows show at studio second k: the state's own texts and cues for
+  // its second, else carried on from its figures as the clock's timers would.
   function rowsAt(k) {
     const msg = last.msg;
     const r = msg.readouts;
@@ -129,22 +169,30 @@
     if (clock !== null) rows.beijing = hms((((clock + k - at.shown) % 86400) + 86400) % 86400);
     if (at.stamp === null || !Number.isFinite(msg.seconds_to_end)) return rows;
     const n = k - at.stamp;
-    let started;
+    let toStart;
     if (Number.isFinite(msg.seconds_to_start)) {
-      const toStart = msg.seconds_to_start - n;
-      started = toStart < 0;
-      rows.startCaption = started ? UP : DOWN;
-      rows.start = hms(Math.abs(toStart));
+      toStart = msg.seconds_to_start - n;
     } else if (Number.isFinite(msg.seconds_since_start)) {
-      started = msg.seconds_since_start + n > 0;
-      rows.startCaption = started ? UP : DOWN;
-      rows.start = hms(Math.abs(msg.seconds_since_start + n));
+      toStart = -(msg.seconds_since_start + n);
     } else {
       return rows;
     }
+    const started = toStart < 0;
+    rows.startCaption = started ? UP : DOWN;
+    rows.start = hms(Math.abs(toStart));
     const toEnd = msg.seconds_to_end - n;
+    const settings = cueSettingsOf(msg);
+    let overtime = cues && cues.end.phase === 'overtime' && started;
+    if (settings) {
+      // The colours turn with the digits, as on the clock window.
+      const decided = decideCues(started, toStart, toEnd, settings);
+      rows.startColour = decided.startColour;
+      rows.startBlink = decided.startBlink;
+      rows.endColour = decided.endColour;
+      rows.endBlink = decided.endBlink;
+      overtime = decided.overtime;
+    }
     if (!started || toEnd < 0) {
-      const overtime = cues && cues.end.phase === 'overtime' && started;
       rows.end = overtime ? '+' + hms(-toEnd) : '00:00:00';
     } else {
       rows.end = hms(toEnd);
@@ -160,6 +208,12 @@
   // tests with the offset and round trip (window.__vantrelOffset, __vantrelDelay).
   const flips = [];
   window.__vantrelFlips = flips;
+  // The moments a row's colour or blink changed, likewise: `turn` when it
+  // changed as the digits turned, with the second they turned to.
+  const cueChanges = [];
+  window.__vantrelCueChanges = cueChanges;
+  const paintedCues = { start: '', end: '' };
+  let turning = false;  // painting a new second
 
   function setText(node, text) {
     if (node && node.textContent !== text) node.textContent = text;
@@ -179,6 +233,15 @@
       setColour(view.start, dim && rows.startBlink ? dimmed(rows.startColour) : rows.startColour);
       setColour(view.end, dim && rows.endBlink ? dimmed(rows.endColour) : rows.endColour);
       setColour(view.endCaption, rows.endColour);
+      for (const [row, colour, blink, text] of [
+        ['start', rows.startColour, rows.startBlink, rows.start],
+        ['end', rows.endColour, rows.endBlink, rows.end]]) {
+        const cue = colour + (blink ? ' blink' : '');
+        if (cue === paintedCues[row]) continue;
+        paintedCues[row] = cue;
+        cueChanges.push({ row, colour, blink, text, second: shown, turn: turning, client: clientNow() });
+        if (cueChanges.length > FLIP_RECORDS) cueChanges.shift();
+      }
     }
     if (lengths !== paintedLengths) {
       paintedLengths = lengths;
@@ -197,7 +260,9 @@
       shown = k;
       dim = false;
     }
+    turning = newSecond;
     paint();
+    turning = false;
     if (newSecond && offset !== null) {
       // The moment the digits turned, on the studio clock and on this device's.
     const client = clientNow();
@@ -211,11 +276,16 @@
   const mismatches = [];
   window.__vantrelMismatches = mismatches;
   window.__vantrelChecked = 0;
-  function check(rows, readouts, k) {
+  // The cues are checked when the page works them out (the state carries
+  // their settings).
+  function check(rows, readouts, k, cues) {
     window.__vantrelChecked += 1;
     const keys = [['beijing', 'beijing'], ['startCaption', 'start_caption'], ['start', 'start'], ['end', 'end']];
-    if (keys.every(([a, b]) => rows[a] === readouts[b])) return;
-    mismatches.push({ second: k, shown: rows, pushed: readouts });
+    const same = keys.every(([a, b]) => rows[a] === readouts[b]) && (!cues || (
+      rows.startColour === String(cues.start.colour).toLowerCase() && rows.startBlink === !!cues.start.blink &&
+      rows.endColour === String(cues.end.colour).toLowerCase() && rows.endBlink === !!cues.end.blink));
+    if (same) return;
+    mismatches.push({ second: k, shown: rows, pushed: readouts, cues });
     if (mismatches.length > 100) mismatches.shift();
   }
 
@@ -231,7 +301,10 @@
       return;
     }
     const k = secondsOf(last).shown;
-    if (shown !== null && k === shown && showing) check(showing, msg.readouts, k);
+    if (shown !== null && k === shown && showing) {
+      const cues = cueSettingsOf(msg) && msg.cues && msg.cues.start && msg.cues.end ? msg.cues : null;
+      check(showing, msg.readouts, k, cues);
+    }
     // A push for the second on screen or a later one shows as it is; an
     // older one (late) is carried on to the second on screen.
     show(shown === null || k >= shown ? k : shown, 'state');

@@ -4,6 +4,7 @@
 //
 //   node browser_view.js view   PORT WORK SHOTS   the view, /clock, lost contact
 //   node browser_view.js offset PORT WORK         a browser clock 3 s behind
+//   node browser_view.js cues   PORT WORK SEGMENT the cue colours turning with the digits
 //
 // WORK is the program's folder (Vantrel.exe, restarted there by `view`),
 // SHOTS where the screenshots go. VANTREL_BUILD and VANTREL_SOURCE as for
@@ -364,4 +365,113 @@ async function offsetMode() {
   await browser.close();
 }
 
-(mode === 'offset' ? offsetMode() : viewMode()).catch((e) => fail(e.stack || String(e)));
+// The studio PC's local time now plus `seconds`, as /api/start takes it.
+async function studioTimeIn(seconds) {
+  const state = await (await fetch(`${base}/api/state`)).json();
+  const local = new Date(state.local_time.slice(0, 19) + 'Z');  // the wall clock, as if UTC
+  return new Date(local.getTime() + seconds * 1000).toISOString().slice(0, 19);
+}
+
+async function moveStart(page, at, what) {
+  const reply = await fetch(`${base}/api/start?at=${at}&token=s3cret`);
+  if (reply.status !== 200) fail(`${what}: /api/start?at=${at} answered ${reply.status}`);
+  await waitFor(page, `${what}: the page has the new start`, (at) => window.__vantrelState.start === at, 5000, at);
+}
+
+// The cue changes each segment must see, [row, text, colour, blink], in order: the end row
+// through its thresholds to the end (the end 11 or 7 s after the start is moved), then, in
+// `overtime`, the start row through its blink (the start moved 6 s ahead).
+const CUE_SEGMENTS = {
+  // 结束预警秒数=8, 结束危险秒数=4, 闪烁秒数=2, no overtime.
+  danger: {
+    endIn: 11,
+    end: [
+      ['end', '00:00:08', '#ffb000', false],
+      ['end', '00:00:04', '#ff0000', false],
+      ['end', '00:00:02', '#ff0000', true],
+      ['end', '00:00:00', '#ff0000', false],  // the end second: no blink, still red
+      ['end', '00:00:00', '#00ff00', false],  // after it, without overtime: green
+    ],
+    startIn: null,
+  },
+  // 结束预警秒数=3, 闪烁秒数=2, 超时显示=真.
+  overtime: {
+    endIn: 7,
+    end: [
+      ['end', '00:00:03', '#ffb000', false],
+      ['end', '00:00:02', '#ffb000', true],
+      ['end', '00:00:00', '#ffb000', false],
+      ['end', '+00:00:01', '#ff0000', false],  // the first overtime second
+    ],
+    startIn: 6,
+    start: [
+      ['start', '00:00:02', '#ff0000', true],
+      ['start', '00:00:00', '#ff0000', false],
+    ],
+  },
+};
+
+async function cuesMode() {
+  const segment = CUE_SEGMENTS[shots];
+  if (!segment) fail(`no cue segment ${shots}`);
+  const browser = await launch({});
+  const { page } = await watchedPage(browser);
+  await page.goto(base + '/', { waitUntil: 'load' });
+  await waitFor(page, 'the view connects', connected, 15000);
+  await waitFor(page, 'ten probes answered', () => window.__vantrelSamples >= 10, 10000);
+  const settings = await page.evaluate(() => window.__vantrelState.cue_settings);
+  pass(`the state carries the cue settings ${JSON.stringify(settings)}`);
+
+  // Each change must have happened as the digits turned to its second: in the
+  // same turn as the recorded flip, not later when the push came.
+  const expectChanges = async (expected, from, what) => {
+    const changes = await page.evaluate(() => window.__vantrelCueChanges.slice());
+    const flips = await page.evaluate(() => window.__vantrelFlips.slice());
+    const mismatches = await page.evaluate(() => window.__vantrelMismatches.slice());
+    let after = from;
+    const lines = [];
+    for (const [row, text, colour, blink] of expected) {
+      const found = changes.findIndex((c, i) => i >= after && c.row === row && c.text === text &&
+        c.colour === colour && c.blink === blink);
+      if (found < 0) {
+        fail(`${what}: no change of the ${row} row to ${colour}${blink ? ' blinking' : ''} at ${text}: ` +
+          JSON.stringify(changes.slice(from)));
+      }
+      after = found + 1;
+      const change = changes[found];
+      const flip = flips.find((f) => f.second === change.second);
+      if (!change.turn || !flip) {
+        fail(`${what}: the ${row} row turned ${colour} at ${text} after its digits ` +
+          `(${JSON.stringify(change)}, flip ${JSON.stringify(flip)})`);
+      }
+      const apart = change.client - flip.client;
+      if (Math.abs(apart) > 5) fail(`${what}: ${row} ${text}: the colour ${apart.toFixed(2)} ms from the digits`);
+      if (mismatches.some((m) => m.second === change.second)) {
+        fail(`${what}: ${row} ${text}: the push differed from the page: ` +
+          JSON.stringify(mismatches.find((m) => m.second === change.second)));
+      }
+      lines.push(`${row} ${text} ${colour}${blink ? ' blink' : ''} (${flip.source}, ${apart.toFixed(2)} ms)`);
+    }
+    pass(`${what}: the colours turned with the digits: ${lines.join('; ')}`);
+  };
+
+  // The end `endIn` seconds ahead: the start moved to an hour before it.
+  let from = await page.evaluate(() => window.__vantrelCueChanges.length);
+  await moveStart(page, await studioTimeIn(segment.endIn - 60), 'the end ahead');
+  const last = segment.end[segment.end.length - 1];
+  await waitFor(page, `the end row at ${last[1]}`, ([from, text, colour]) =>
+    window.__vantrelCueChanges.slice(from).some((c) => c.row === 'end' && c.text === text && c.colour === colour),
+  (segment.endIn + 5) * 1000, [from, last[1], last[2]]);
+  await expectChanges(segment.end, from, `${shots}: the end row`);
+  if (segment.startIn !== null) {
+    from = await page.evaluate(() => window.__vantrelCueChanges.length);
+    await moveStart(page, await studioTimeIn(segment.startIn), 'the start ahead');
+    await waitFor(page, 'the start second', () => window.__vantrelState.phase !== 'before',
+      (segment.startIn + 5) * 1000);
+    await expectChanges(segment.start, from, `${shots}: the start row`);
+  }
+  await browser.close();
+}
+
+const modes = { view: viewMode, offset: offsetMode, cues: cuesMode };
+(modes[mode] || viewMode)().catch((e) => fail(e.stack || String(e)));

@@ -174,6 +174,8 @@ TEST(StateJsonTest, StateCarriesEveryFigure) {
     "ntp": {"offset_ms": 125.25, "round_trip_ms": 38.0, "age_s": 12.8},
     "cues": {"start": {"phase": "normal", "colour": "#ff0000", "blink": false},
              "end": {"phase": "normal", "colour": "#00ff00", "blink": false}},
+    "cue_settings": {"warning_seconds": 0, "danger_seconds": 0, "blink_seconds": 0,
+                     "overtime": false},
     "lamp": null
   })");
   expected["readouts"]["start_caption"] = snapshot.startCaption;
@@ -228,6 +230,33 @@ TEST(StateJsonTest, CuesAndLampAsTheClockShowsThem) {
   snapshot.lamp = LampFigures{"amber", -300.0004};
   EXPECT_EQ(nlohmann::json::parse(StateJson(snapshot, now, zone))["lamp"],
             nlohmann::json::parse(R"({"colour": "amber", "offset_ms": -300.0})"));
+}
+
+TEST(StateJsonTest, CarriesTheCueSettings) {
+  const FixedZone zone(0);
+  const LocalStamp now = StampAt(At(2026, 12, 14, 19, 0, 0), 0, zone);
+  struct Case {
+    CueSettings settings;
+    const char* json;
+  } cases[] = {
+      {{}, R"({"warning_seconds": 0, "danger_seconds": 0, "blink_seconds": 0, "overtime": false})"},
+      {{300, 60, 10, true},
+       R"({"warning_seconds": 300, "danger_seconds": 60, "blink_seconds": 10, "overtime": true})"},
+      {{0, 30, 0, false},
+       R"({"warning_seconds": 0, "danger_seconds": 30, "blink_seconds": 0, "overtime": false})"},
+      {CueSettingsFrom("120", "-5", "abc", "真"),
+       R"({"warning_seconds": 120, "danger_seconds": 0, "blink_seconds": 0, "overtime": true})"},
+  };
+  for (const Case& c : cases) {
+    ClockSnapshot snapshot = Snapshot();
+    snapshot.cueSettings = c.settings;
+    EXPECT_EQ(nlohmann::json::parse(StateJson(snapshot, now, zone))["cue_settings"],
+              nlohmann::json::parse(c.json))
+        << c.json;
+    EXPECT_EQ(nlohmann::json::parse(FeedStateJson(snapshot, now, zone))["cue_settings"],
+              nlohmann::json::parse(c.json))
+        << c.json;
+  }
 }
 
 TEST(StateJsonTest, TextsThatAreNotUtf8NeverBreakTheJson) {
@@ -290,6 +319,10 @@ TEST(StateJsonTest, SnapshotsDifferWhenAnythingShownDiffers) {
       [](ClockSnapshot& s) { s.cues.start.blinking = true; },
       [](ClockSnapshot& s) { s.cues.end.bright = kCueAmber; },
       [](ClockSnapshot& s) { s.cues.end.text = "+00:00:01"; },
+      [](ClockSnapshot& s) { s.cueSettings.warningSeconds = 300; },
+      [](ClockSnapshot& s) { s.cueSettings.dangerSeconds = 60; },
+      [](ClockSnapshot& s) { s.cueSettings.blinkSeconds = 10; },
+      [](ClockSnapshot& s) { s.cueSettings.overtime = true; },
       [](ClockSnapshot& s) {
         s.lamp = LampFigures{"grey", std::nullopt};
       },
