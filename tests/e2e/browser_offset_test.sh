@@ -5,12 +5,7 @@
 # it turned them within 20 ms of the studio PC's seconds.
 . "$(dirname "$0")/lib.sh"
 
-port=""
-for _ in $(seq 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  ss -ltn | awk '{ print $4 }' | grep -q ":$candidate\$" || { port=$candidate; break; }
-done
-[ -n "$port" ] || fail "no free port"
+port=$(free_port) || fail "no free port"
 
 # The start 45 s ahead: the start row counts down through it and then up, and
 # the end row starts counting down, while the page records its seconds.

@@ -6,12 +6,7 @@
 # the reconnection when the program is killed and started again.
 . "$(dirname "$0")/lib.sh"
 
-port=""
-for _ in $(seq 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  ss -ltn | awk '{ print $4 }' | grep -q ":$candidate\$" || { port=$candidate; break; }
-done
-[ -n "$port" ] || fail "no free port"
+port=$(free_port) || fail "no free port"
 base="http://127.0.0.1:$port"
 shots=$source/build/screenshots
 

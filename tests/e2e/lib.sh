@@ -43,12 +43,16 @@ studio_config() {
   printf '文字边距微调=10\n数字边距微调=30\n字体大小=300\n[自动化]\n自动重置=%s\n等待时间=%s\n' "$3" "$4"
 }
 
-# Prints a TCP port on 127.0.0.1 that nothing listens on (other tests may run beside this one).
+# Prints a TCP port on 127.0.0.1 that nothing listens on (other tests may run beside this one)
+# and that is none of the ports given.
 free_port() {
   local candidate
   for _ in $(seq 50); do
     candidate=$((20000 + RANDOM % 20000))
-    ss -ltn | awk '{ print $4 }' | grep -q ":$candidate\$" || { echo "$candidate"; return 0; }
+    ss -ltn | awk '{ print $4 }' | grep -q ":$candidate\$" && continue
+    case " $* " in *" $candidate "*) continue ;; esac
+    echo "$candidate"
+    return 0
   done
   return 1
 }

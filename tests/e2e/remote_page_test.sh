@@ -6,18 +6,6 @@
 # with the page untouched adds no section; the view opens in the browser.
 . "$(dirname "$0")/lib.sh"
 
-# Ports nothing listens on (other programs may run tests beside this one).
-free_port() {
-  local candidate
-  for _ in $(seq 50); do
-    candidate=$((20000 + RANDOM % 20000))
-    ss -ltn | awk '{ print $4 }' | grep -q ":$candidate\$" && continue
-    case " $* " in *" $candidate "*) continue ;; esac
-    echo "$candidate"
-    return 0
-  done
-  return 1
-}
 first=$(free_port) || fail "no free port"
 second=$(free_port "$first") || fail "no free port"
 held=$(free_port "$first" "$second") || fail "no free port"
