@@ -1,7 +1,10 @@
 #include "settings/settings_window.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include <thread>
 
 #include "clock/clock_window.h"
 #include "clock/date_time.h"
@@ -390,12 +393,7 @@ void SettingsWindow::MakeNewToken() {
 
 void SettingsWindow::OpenRemoteView() {
   const std::vector<std::string> addresses = RemoteAddresses();
-  const auto opened = reinterpret_cast<INT_PTR>(ShellExecuteW(
-      nullptr, L"open", Wide(addresses.front()).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (opened <= 32) {
-    SetLastError(static_cast<DWORD>(opened));
-    ui::ReportFailedCall(L"ShellExecuteW (control port view)");
-  }
+  OpenInBrowser(Wide(addresses.front()));
 }
 
 bool SettingsWindow::RemindersUsable() {
@@ -576,8 +574,22 @@ bool InstallClockFont() {
   return added;
 }
 
-void OpenMakerPage() {
-  ShellExecuteW(nullptr, L"open", VANTREL_MAKER_URL, nullptr, nullptr, SW_SHOWNORMAL);
+void OpenInBrowser(std::wstring url) {
+  // Starting the browser can take a while (the shell looks up the handler,
+  // the browser may start cold): it runs on a thread of its own, so that the
+  // clock's window thread never waits for it.
+  std::thread([url = std::move(url)] {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const auto opened = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (opened <= 32) {
+      SetLastError(static_cast<DWORD>(opened));
+      ui::ReportFailedCall(L"ShellExecuteW (browser)");
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+  }).detach();
 }
+
+void OpenMakerPage() { OpenInBrowser(VANTREL_MAKER_URL); }
 
 }  // namespace vantrel

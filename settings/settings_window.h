@@ -120,5 +120,7 @@ class SettingsWindow : public ui::Form {
 bool InstallClockFont();
 // Opens the maker's web page in the default browser.
 void OpenMakerPage();
+// Opens `url` in the default browser, off the calling thread.
+void OpenInBrowser(std::wstring url);
 
 }  // namespace vantrel
