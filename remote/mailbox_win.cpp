@@ -13,22 +13,35 @@ constexpr UINT kLetterMessage = WM_APP + 0x40;
 
 Mailbox::~Mailbox() { Destroy(); }
 
-bool Mailbox::Create(Handler handler) {
-  if (hwnd_) return true;
-  handler_ = std::move(handler);
+HWND CreateMessageWindow(const wchar_t* className, WNDPROC proc, void* owner, const wchar_t* what) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
+  windowClass.lpfnWndProc = proc;
   windowClass.hInstance = instance;
-  windowClass.lpszClassName = kClassName;
+  windowClass.lpszClassName = className;
   // A second registration (the window made again) fails harmlessly.
   RegisterClassExW(&windowClass);
-  hwnd_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
-  if (!hwnd_) {
-    ui::ReportFailedCall(L"CreateWindowExW (control port mailbox)");
-    return false;
+  HWND hwnd =
+      CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, owner);
+  if (!hwnd) ui::ReportFailedCall(what);
+  return hwnd;
+}
+
+void* MessageWindowOwner(HWND hwnd, UINT msg, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
+  return reinterpret_cast<void*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+bool Mailbox::Create(Handler handler) {
+  if (hwnd_) return true;
+  handler_ = std::move(handler);
+  hwnd_ =
+      CreateMessageWindow(kClassName, WindowProc, this, L"CreateWindowExW (control port mailbox)");
+  if (!hwnd_) return false;
   return true;
 }
 
@@ -54,13 +67,9 @@ bool Mailbox::Post(const Change& change, Done done) const {
 }
 
 LRESULT CALLBACK Mailbox::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
+  auto* self = static_cast<Mailbox*>(MessageWindowOwner(hwnd, msg, lp));
   if (msg != kLetterMessage) return DefWindowProcW(hwnd, msg, wp, lp);
   const std::unique_ptr<Letter> letter(reinterpret_cast<Letter*>(lp));
-  auto* self = reinterpret_cast<Mailbox*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   ChangeReply reply{503, "the clock is closing"};
   if (self && self->handler_) {
     try {

@@ -16,6 +16,14 @@
 
 namespace vantrel::remote {
 
+// A message-only window of class `className` (registered on first use) that
+// hands its messages to `proc`, with `owner` kept for MessageWindowOwner.
+// Nothing, after reporting the failed call `what`, when it cannot be made.
+HWND CreateMessageWindow(const wchar_t* className, WNDPROC proc, void* owner, const wchar_t* what);
+// The `owner` a message window was made with; its procedure calls this with
+// every message (the owner is recorded at WM_NCCREATE).
+void* MessageWindowOwner(HWND hwnd, UINT msg, LPARAM lp);
+
 // What the window thread made of a change.
 struct ChangeReply {
   int status = 200;   // 200, or the HTTP status of the failure

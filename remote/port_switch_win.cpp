@@ -1,5 +1,6 @@
 #include "remote/port_switch_win.h"
 
+#include "remote/mailbox_win.h"
 #include "ui/debug_report.h"
 
 namespace vantrel::remote {
@@ -37,17 +38,8 @@ PortSwitch::~PortSwitch() { Close(); }
 
 bool PortSwitch::EnsureWindow() {
   if (window_) return true;
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.lpszClassName = kClassName;
-  // A second registration (the window made again) fails harmlessly.
-  RegisterClassExW(&windowClass);
   window_ =
-      CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
-  if (!window_) ui::ReportFailedCall(L"CreateWindowExW (control port switch)");
+      CreateMessageWindow(kClassName, WindowProc, this, L"CreateWindowExW (control port switch)");
   return window_ != nullptr;
 }
 
@@ -129,12 +121,8 @@ void PortSwitch::Close() {
 }
 
 LRESULT CALLBACK PortSwitch::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lp);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
+  auto* self = static_cast<PortSwitch*>(MessageWindowOwner(hwnd, msg, lp));
   if (msg != kFinishedMessage) return DefWindowProcW(hwnd, msg, wp, lp);
-  auto* self = reinterpret_cast<PortSwitch*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   auto* finished = reinterpret_cast<Finished*>(lp);
   if (!self) {
     delete finished;
