@@ -5,7 +5,6 @@
 #include <cfloat>
 
 #include "app/application.h"
-#include "app/clock_face.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -27,10 +26,6 @@ void ResetFloatingPoint() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ResetFloatingPoint();
   vantrel::ui::InitializeToolkit();
-  // Before the clock makes its fonts: on a PC where the face was never
-  // installed, the digits still show in it.
-  vantrel::LoadClockFaceForProcess(vantrel::ui::ProgramDirectory() + L"\\" +
-                                   vantrel::kClockFaceFile);
   vantrel::Application application;
   application.Run();
   // The program has no failure exit: every path ends with 0.

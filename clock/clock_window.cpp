@@ -7,9 +7,15 @@
 
 namespace vantrel {
 
-ClockWindow::ClockWindow() : ui::Form(clock_form::kForm) {}
+ClockWindow::ClockWindow()
+    : ui::Form(clock_form::kForm), readoutFace_(ReadoutFaceResource(GetModuleHandleW(nullptr))) {}
 
 void ClockWindow::OnCreated() {
+  // The description names the clock's own face; another one only when that could not be used.
+  for (const ClockControl readout :
+       {ClockControl::BeijingReadout, ClockControl::StartReadout, ClockControl::EndReadout}) {
+    SetLabelFace(readout, readoutFace_.Face());
+  }
   for (const ui::TimerDescription& timer : clock_form::kForm.timers) {
     SetTimerInterval(timer.role, timer.intervalMs);
   }

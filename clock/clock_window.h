@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "ui/toolkit.h"
+#include "clock/readout_face_win.h"
 #include "resources/clock_form.h"
 #include "ui/toolkit.h"
 
@@ -40,6 +40,8 @@ class ClockWindow : public ui::Form {
   // left, top and places and scales the labels from the display settings.
   void RefreshFonts() { RecreateFonts(); }
   void LayOut(int monitorNumber, int left, int top, int textMargin, int digitMargin, int fontSize);
+  // The face the read-outs are drawn in (kReadoutFace unless it could not be used).
+  const std::wstring& ReadoutFaceName() const { return readoutFace_.Face(); }
 
  protected:
   void OnCreated() override;
@@ -49,6 +51,8 @@ class ClockWindow : public ui::Form {
 
  private:
   bool zoneRefreshPosted_ = false;
+  // Loaded before the window and its fonts are made, kept as long as it lives.
+  ReadoutFace readoutFace_;
 };
 
 }  // namespace vantrel

@@ -25,7 +25,10 @@ constexpr ui::ControlDescription Caption(int role, const char* name, int left, i
 constexpr ui::ControlDescription Readout(int role, const char* name, int left, int top,
                                          COLORREF colour) {
   ui::ControlDescription c{role, name, ui::Kind::TransparentLabel, left, top, 100, 100, "00:00:00"};
-  c.face = "DigifaceWide";
+  // The clock's own copy of the seven-segment face (clock/readout_face_win.h).
+  c.face = "VantrelReadoutDigits";
+  // An overtime "+" stands in the margin before the digits, which keep their columns.
+  c.hangingSign = true;
   c.points = kDesignPoints;
   c.charset = ANSI_CHARSET;
   c.colour = colour;

@@ -28,6 +28,8 @@ namespace {
 using enum SettingsControl;
 
 constexpr UINT kNtpResultMessage = WM_APP + 1;
+// The font install's answer; wParam the FontInstall.
+constexpr UINT kFontInstalledMessage = WM_APP + 2;
 
 // How a setting shows in the window.
 enum class Shown {
@@ -456,7 +458,7 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
       if (event == ui::Event::Clicked && networkTime_) networkTime_->SyncPcClock();
       break;
     case InstallFontButton:
-      if (event == ui::Event::Clicked && InstallClockFont()) clock_.RefreshFonts();
+      if (event == ui::Event::Clicked) StartFontInstall();
       break;
     case ArrangeButton:
       if (event == ui::Event::Clicked) {
@@ -507,6 +509,11 @@ bool SettingsWindow::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
     result = 0;
     return true;
   }
+  if (msg == kFontInstalledMessage) {
+    FontInstallDone(static_cast<FontInstall>(wp));
+    result = 0;
+    return true;
+  }
   if (msg == WM_SHOWWINDOW && wp) {
     // Monitors and network adapters come and go while the window is hidden.
     FillMonitorList(ChosenMonitor());
@@ -531,9 +538,37 @@ bool SettingsWindow::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
   return false;
 }
 
-bool InstallClockFont() {
+namespace {
+
+// The whole of a small file; nothing when it cannot be read.
+std::optional<std::string> FileBytes(const std::wstring& path) {
+  ui::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  LARGE_INTEGER size{};
+  constexpr LONGLONG kLargestFace = 16 << 20;
+  if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > kLargestFace) return std::nullopt;
+  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD done = 0;
+  while (done < bytes.size()) {
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read,
+                  nullptr) ||
+        read == 0) {
+      return std::nullopt;
+    }
+    done += read;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+FontInstall InstallClockFont() {
   const std::wstring source = ui::ProgramDirectory() + L"\\digifaw.ttf";
-  if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  const std::optional<std::string> wanted = FileBytes(source);
+  if (!wanted) return FontInstall::NoFontFile;
   constexpr wchar_t kFontsKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
   constexpr wchar_t kValueName[] = L"DigifaceWide (TrueType)";
   const bool admin = IsUserAnAdmin() != FALSE;
@@ -554,24 +589,83 @@ bool InstallClockFont() {
     registered = target;
     root = HKEY_CURRENT_USER;
   } else {
-    return false;
+    return FontInstall::Failed;
   }
-  // A copy already in place may be in use; the face is then there already.
-  if (!CopyFileW(source.c_str(), target.c_str(), FALSE) &&
-      GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return false;
+  // The copy of an earlier version may be loaded and so locked: let this
+  // session's hold on it go and try once more. Whichever copy is in the
+  // folder afterwards is added again below.
+  if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) {
+    ui::ReportFailedCall(L"CopyFileW (font)");
+    if (FileBytes(target) != wanted) {
+      RemoveFontResourceW(target.c_str());
+      if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) ui::ReportFailedCall(L"CopyFileW (font)");
+    }
   }
-  ui::RegistryKey key;
-  if (RegCreateKeyExW(root, kFontsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
-                      nullptr) == ERROR_SUCCESS) {
-    RegSetValueExW(key.Get(), kValueName, 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(registered.c_str()),
-                   static_cast<DWORD>((registered.size() + 1) * sizeof(wchar_t)));
+  // Only the very bytes of the program's face count as installed.
+  const std::optional<std::string> inFolder = FileBytes(target);
+  FontInstall outcome = FontInstall::Installed;
+  if (!inFolder) {
+    return FontInstall::Failed;
+  } else if (inFolder != wanted) {
+    outcome = FontInstall::NotReplaced;
+  } else {
+    ui::RegistryKey key;
+    if (RegCreateKeyExW(root, kFontsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
+                        nullptr) != ERROR_SUCCESS ||
+        RegSetValueExW(key.Get(), kValueName, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(registered.c_str()),
+                       static_cast<DWORD>((registered.size() + 1) * sizeof(wchar_t))) !=
+            ERROR_SUCCESS) {
+      ui::ReportFailedCall(L"RegSetValueExW (font)");
+      outcome = FontInstall::Failed;
+    }
   }
-  const bool added = AddFontResourceW(target.c_str()) > 0;
+  if (AddFontResourceW(target.c_str()) == 0 && outcome == FontInstall::Installed) {
+    outcome = FontInstall::Failed;
+  }
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored);
-  return added;
+  return outcome;
+}
+
+void SettingsWindow::StartFontInstall() {
+  if (installingFont_) return;
+  installingFont_ = true;
+  const HWND self = Hwnd();
+  // Disk work and a broadcast to every window: not on the clock's thread.
+  std::thread([self] {
+    const FontInstall outcome = InstallClockFont();
+    if (!PostMessageW(self, kFontInstalledMessage, static_cast<WPARAM>(outcome), 0)) {
+      ui::ReportFailedCall(L"PostMessageW (font installed)");
+    }
+  }).detach();
+}
+
+void SettingsWindow::FontInstallDone(FontInstall outcome) {
+  installingFont_ = false;
+  constexpr char kTitle[] = "安装字体";
+  switch (outcome) {
+    case FontInstall::Installed:
+      // Labels that ask for the installed face find it now.
+      clock_.RefreshFonts();
+      ui::ShowMessage(Hwnd(), "字体已安装。", kTitle, MB_OK | MB_ICONINFORMATION);
+      break;
+    case FontInstall::NoFontFile:
+      ui::ShowMessage(Hwnd(), "程序文件夹中没有 digifaw.ttf，无法安装字体。", kTitle,
+                      MB_OK | MB_ICONWARNING);
+      break;
+    case FontInstall::NotReplaced:
+      ui::ShowMessage(Hwnd(),
+                      "字体未能更新：已安装的字体文件正在使用，无法替换。\r\n"
+                      "请关闭正在使用该字体的程序或重新启动电脑后再安装。\r\n\r\n"
+                      "时钟使用程序自带的字体，显示不受影响。",
+                      kTitle, MB_OK | MB_ICONWARNING);
+      break;
+    case FontInstall::Failed:
+      ui::ShowMessage(Hwnd(), "字体未能安装：无法写入字体文件夹。\r\n请使用“以管理员身份运行”后再安装。",
+                      kTitle, MB_OK | MB_ICONWARNING);
+      break;
+  }
 }
 
 void OpenInBrowser(std::wstring url) {

@@ -23,6 +23,14 @@ namespace vantrel {
 
 class ClockWindow;
 
+// How "首次使用安装字体" went.
+enum class FontInstall {
+  Installed,    // the Fonts folder holds the program's digifaw.ttf, registered and in use
+  NoFontFile,   // the program folder holds no digifaw.ttf
+  NotReplaced,  // a different copy in the Fonts folder (in use) could not be replaced
+  Failed,       // the Fonts folder could not be found or written
+};
+
 class SettingsWindow : public ui::Form {
  public:
   SettingsWindow(Settings& settings, ClockWindow& clock);
@@ -98,6 +106,10 @@ class SettingsWindow : public ui::Form {
   void ShowRemoteStatus();
   void MakeNewToken();
   void OpenRemoteView();
+  // "首次使用安装字体": installs the face off the window's thread and tells the
+  // operator how it went when it reports back.
+  void StartFontInstall();
+  void FontInstallDone(FontInstall outcome);
 
   Settings& settings_;
   ClockWindow& clock_;
@@ -112,12 +124,15 @@ class SettingsWindow : public ui::Form {
   RemotePortState remoteState_;
   // Asked when the window is made and whenever it is shown.
   MachineAddresses machine_;
+  // An install is under way: a second click waits for its answer.
+  bool installingFont_ = false;
 };
 
 // Installs digifaw.ttf from the program folder: for every user when the
 // program has administrator rights, otherwise for the current user. The face
-// is usable at once, without a restart. False when it could not be installed.
-bool InstallClockFont();
+// is usable at once, without a restart. Works on the disk and waits for the
+// other programs' windows: never on the clock's window thread.
+FontInstall InstallClockFont();
 // Opens the maker's web page in the default browser.
 void OpenMakerPage();
 // Opens `url` in the default browser, off the calling thread.

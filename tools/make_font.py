@@ -3,8 +3,14 @@
 
 Digits, the minus and plus signs and the space share one advance width, so a
 read-out never shifts sideways as it counts; the colon is narrower but never
-changes place. The plus leads the count of time past the end. Run with Debian's /usr/bin/python3 (python3-fonttools)."""
-import sys
+changes place. The plus leads the count of time past the end. Run with Debian's /usr/bin/python3 (python3-fonttools).
+
+  make_font.py OUT                      the face as installed and served to the browser view
+  make_font.py OUT --family NAME        the same glyphs under another family name (the copy the
+                                        clock window loads for itself alone)
+  make_font.py OUT --without-plus       the face as versions before the overtime count had it,
+                                        with no plus sign (for tests)"""
+import argparse
 
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.ttGlyphPen import TTGlyphPen
@@ -72,8 +78,10 @@ def square(pen, xc, yc, side):
     polygon(pen, [(xc - s, yc - s), (xc - s, yc + s), (xc + s, yc + s), (xc + s, yc - s)])
 
 
-def build(path):
+def build(path, family='DigifaceWide', plus=True):
     names = {'.notdef': None, 'space': ' ', 'hyphen': '-', 'plus': '+', 'colon': ':'}
+    if not plus:
+        del names['plus']
     for d in DIGITS:
         names['digit' + d] = d
     glyph_order = list(names)
@@ -108,11 +116,11 @@ def build(path):
     fb.setupHorizontalMetrics(metrics)
     fb.setupHorizontalHeader(ascent=ASCENT, descent=-DESCENT)
     fb.setupNameTable({
-        'familyName': 'DigifaceWide',
+        'familyName': family,
         'styleName': 'Regular',
-        'uniqueFontIdentifier': 'Vantrel: DigifaceWide Regular',
-        'fullName': 'DigifaceWide',
-        'psName': 'DigifaceWide',
+        'uniqueFontIdentifier': 'Vantrel: %s Regular' % family,
+        'fullName': family,
+        'psName': family.replace(' ', ''),
         'version': 'Version 1.700',
     })
     fb.setupOS2(sTypoAscender=ASCENT, sTypoDescender=-DESCENT, sTypoLineGap=0,
@@ -124,4 +132,9 @@ def build(path):
 
 
 if __name__ == '__main__':
-    build(sys.argv[1] if len(sys.argv) > 1 else 'digifaw.ttf')
+    parser = argparse.ArgumentParser(description='Generates the clock face.')
+    parser.add_argument('out', nargs='?', default='digifaw.ttf')
+    parser.add_argument('--family', default='DigifaceWide')
+    parser.add_argument('--without-plus', action='store_true')
+    args = parser.parse_args()
+    build(args.out, args.family, not args.without_plus)

@@ -130,7 +130,7 @@ void Form::ApplyVisibility(int index) {
   if (show == (IsWindowVisible(control) != FALSE)) return;
   ShowWindow(control, show ? SW_SHOWNA : SW_HIDE);
   if (c.kind == Kind::TransparentLabel) {
-    RECT rc = RectInParent(control);
+    RECT rc = LabelArea(control);
     InvalidateArea(hwnd_, &rc);
   }
 }
@@ -140,10 +140,10 @@ void Form::MoveControl(Id index, int left, int top, int width, int height) {
   if (!control) return;
   const bool transparent =
       form_.controls[static_cast<size_t>(index)].kind == Kind::TransparentLabel;
-  RECT before = RectInParent(control);
+  const RECT before = transparent ? LabelArea(control) : RECT{};
   MoveWindow(control, left, top, std::max(width, 0), std::max(height, 0), !transparent);
   if (transparent) {
-    RECT after = RectInParent(control);
+    RECT after = LabelArea(control);
     InvalidateArea(hwnd_, &before);
     InvalidateArea(hwnd_, &after);
   }
@@ -310,6 +310,7 @@ void Form::CreateControls() {
       data->wrap = c.wrap || c.kind == Kind::Label;
       data->colour = c.colour;
       data->lamp = c.lamp;
+      data->hangingSign = c.hangingSign;
       data->MakeFont(defaultFont_.Get());
     }
     const std::wstring text = c.kind == Kind::Tab ? std::wstring() : Wide(c.text);

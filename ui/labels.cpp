@@ -26,6 +26,20 @@ void LabelData::MakeFont(HFONT fallback) {
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   font.Reset(CreateFontIndirectW(&lf));
   if (!font) ReportFailedCall(L"CreateFontIndirectW");
+  signMargin = 0;
+  if (hangingSign && font) {
+    // Measured once per font, not on every change of the text.
+    MemoryDc dc(nullptr);
+    const SelectGuard selected(dc.Get(), font.Get());
+    for (const wchar_t* sign : {L"+", L"-"}) {
+      SIZE size{};
+      if (GetTextExtentPoint32W(dc.Get(), sign, 1, &size)) signMargin = std::max(signMargin, int{size.cx});
+    }
+  }
+}
+
+bool HasHangingSign(const LabelData& data, std::wstring_view text) {
+  return data.hangingSign && !text.empty() && (text.front() == L'+' || text.front() == L'-');
 }
 
 LabelData* DataOf(HWND label) {
@@ -44,6 +58,12 @@ RECT RectInParent(HWND child) {
   RECT rc{};
   GetWindowRect(child, &rc);
   MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+RECT LabelArea(HWND label) {
+  RECT rc = RectInParent(label);
+  if (const LabelData* data = DataOf(label); data && data->hangingSign) rc.left -= data->signMargin;
   return rc;
 }
 
@@ -78,7 +98,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (WindowText(hwnd) == (text ? text : L"")) return TRUE;
       const LRESULT result = DefWindowProcW(hwnd, msg, wp, lp);
       if (IsWindowVisible(hwnd)) {
-        RECT rc = RectInParent(hwnd);
+        RECT rc = LabelArea(hwnd);
         InvalidateArea(GetParent(hwnd), &rc);
       }
       return result;
@@ -118,9 +138,24 @@ void Form::SetFontPoints(Id index, int points) {
   if (!control || form_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
   LabelData* data = DataOf(control);
   if (!data || data->points == points) return;
+  RECT before = LabelArea(control);
   data->points = points;
   data->MakeFont(defaultFont_.Get());
-  RECT rc = RectInParent(control);
+  RECT rc = LabelArea(control);
+  InvalidateArea(hwnd_, &before);
+  InvalidateArea(hwnd_, &rc);
+}
+
+void Form::SetLabelFace(Id index, std::wstring_view face) {
+  HWND control = ControlHwnd(index);
+  if (!control || form_.controls[static_cast<size_t>(index)].kind != Kind::TransparentLabel) return;
+  LabelData* data = DataOf(control);
+  if (!data || data->face == face) return;
+  RECT before = LabelArea(control);
+  data->face = face;
+  data->MakeFont(defaultFont_.Get());
+  RECT rc = LabelArea(control);
+  InvalidateArea(hwnd_, &before);
   InvalidateArea(hwnd_, &rc);
 }
 
@@ -131,7 +166,7 @@ void Form::SetLabelColour(Id index, COLORREF colour) {
   if (!data || data->colour == colour) return;
   data->colour = colour;
   if (IsWindowVisible(control)) {
-    RECT rc = RectInParent(control);
+    RECT rc = LabelArea(control);
     InvalidateArea(hwnd_, &rc);
   }
 }
@@ -189,8 +224,9 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
       const LabelData* data = DataOf(control);
       if (!data || !data->Drawable()) continue;
       RECT box = RectInParent(control);
+      RECT drawn = LabelArea(control);
       RECT overlap;
-      if (!IntersectRect(&overlap, &box, &area)) continue;
+      if (!IntersectRect(&overlap, &drawn, &area)) continue;
       if (data->lamp) {
         // Smooth enough at the sizes a lamp takes, and drawn the same everywhere.
         GdiObject<HBRUSH> brush(CreateSolidBrush(data->colour));
@@ -201,11 +237,18 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
       }
       SelectObject(dc.Get(), data->font ? data->font.Get() : defaultFont_.Get());
       SetTextColor(dc.Get(), IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
-      const std::wstring text = WindowText(control);
-      const UINT format = DT_LEFT | DT_NOPREFIX |
+      const std::wstring whole = WindowText(control);
+      std::wstring_view text = whole;
+      const UINT format = DT_NOPREFIX |
                           (data->centreLine ? (DT_VCENTER | DT_SINGLELINE)
                                             : DT_TOP | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE));
-      DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &box, format);
+      if (HasHangingSign(*data, text)) {
+        // The sign right against the box, the rest where it stands without a sign.
+        RECT margin{box.left - data->signMargin, box.top, box.left, box.bottom};
+        DrawTextW(dc.Get(), text.data(), 1, &margin, format | DT_RIGHT);
+        text.remove_prefix(1);
+      }
+      DrawTextW(dc.Get(), text.data(), static_cast<int>(text.size()), &box, format | DT_LEFT);
     }
   }
   SetViewportOrgEx(dc.Get(), 0, 0, nullptr);

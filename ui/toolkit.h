@@ -84,6 +84,9 @@ struct ControlDescription {
   bool centreLine = false;  // transparent label: one line, centred top to bottom in its box
   bool tabStop = true;      // Tab stops here (controls that take input)
   bool lamp = false;        // transparent label: a disc of its colour filling its box, no text
+  // Transparent label: a leading "+" or "-" stands in the margin left of the box, so that the
+  // characters after it keep the places they have without it.
+  bool hangingSign = false;
   int rangeMin = 0, rangeMax = 100, position = 0;  // slider
 };
 
@@ -166,6 +169,8 @@ class Form {
   void SetFontPoints(Id index, int points);
   // Transparent labels: the colour their text (or lamp) is drawn in.
   void SetLabelColour(Id index, COLORREF colour);
+  // Transparent labels: the face their text is drawn in from now on.
+  void SetLabelFace(Id index, std::wstring_view face);
   // Transparent labels look their faces up again, after a font was installed.
   void RecreateFonts();
 

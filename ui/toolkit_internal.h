@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <string_view>
 
 #include "ui/owned.h"
 #include "ui/toolkit.h"
@@ -34,6 +35,9 @@ struct LabelData {
   bool centreLine = false;
   bool clickable = false;  // a plain label: a left click is reported to the form
   bool lamp = false;       // drawn as a disc of `colour` filling the box
+  bool hangingSign = false;  // a leading sign is drawn in the margin left of the box
+  // The width of that margin in pixels: the widest sign in the label's font.
+  int signMargin = 0;
   COLORREF colour = 0;
   GdiObject<HFONT> font;  // empty: drawn with the window's default font
   // Set once the faces have been looked up again after a font was installed.
@@ -47,9 +51,14 @@ struct LabelData {
   bool Drawable() const { return face.empty() || pixels > 0 || points > 0; }
 };
 
+// The label's text begins with a sign that it draws in the margin left of its box.
+bool HasHangingSign(const LabelData& data, std::wstring_view text);
+
 LabelData* DataOf(HWND label);
 std::wstring WindowText(HWND hwnd);
 RECT RectInParent(HWND child);
+// What a label may draw on: its box, and the margin of a hanging sign left of it.
+RECT LabelArea(HWND label);
 // Marks part of a form for repainting (nullptr: all of it). The form draws its
 // labels itself, so the label windows in that part need no repainting of their
 // own; leaving them out halves the cost of a changing read-out.
