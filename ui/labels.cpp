@@ -62,6 +62,7 @@ RECT RectInParent(HWND child) {
 }
 
 RECT LabelArea(HWND label) {
+  // Whatever the text: for moves, new sizes and faces, which are rare.
   RECT rc = RectInParent(label);
   if (const LabelData* data = DataOf(label); data && data->hangingSign) rc.left -= data->signMargin;
   return rc;
@@ -95,10 +96,20 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETTEXT: {
       const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
-      if (WindowText(hwnd) == (text ? text : L"")) return TRUE;
+      const std::wstring_view shown = text ? text : L"";
+      const std::wstring before = WindowText(hwnd);
+      if (before == shown) return TRUE;
       const LRESULT result = DefWindowProcW(hwnd, msg, wp, lp);
       if (IsWindowVisible(hwnd)) {
-        RECT rc = LabelArea(hwnd);
+        // The sign's margin only when a sign comes, goes or changes: a count, with or without a
+        // sign, repaints its box alone.
+        RECT rc = RectInParent(hwnd);
+        const LabelData* data = DataOf(hwnd);
+        const bool signBefore = data && HasHangingSign(*data, before);
+        const bool signNow = data && HasHangingSign(*data, shown);
+        if (signBefore != signNow || (signNow && before.front() != shown.front())) {
+          rc.left -= data->signMargin;
+        }
         InvalidateArea(GetParent(hwnd), &rc);
       }
       return result;
@@ -166,7 +177,8 @@ void Form::SetLabelColour(Id index, COLORREF colour) {
   if (!data || data->colour == colour) return;
   data->colour = colour;
   if (IsWindowVisible(control)) {
-    RECT rc = LabelArea(control);
+    RECT rc = RectInParent(control);
+    if (data->hangingSign && HasHangingSign(*data, WindowText(control))) rc.left -= data->signMargin;
     InvalidateArea(hwnd_, &rc);
   }
 }

@@ -57,7 +57,8 @@ bool HasHangingSign(const LabelData& data, std::wstring_view text);
 LabelData* DataOf(HWND label);
 std::wstring WindowText(HWND hwnd);
 RECT RectInParent(HWND child);
-// What a label may draw on: its box, and the margin of a hanging sign left of it.
+// What a label may draw on: its box, and the margin of a hanging sign left of it (whether or not
+// its text has a sign now).
 RECT LabelArea(HWND label);
 // Marks part of a form for repainting (nullptr: all of it). The form draws its
 // labels itself, so the label windows in that part need no repainting of their

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# On a PC where the clock face was never installed, the clock still shows its digits in the
-# seven-segment face from digifaw.ttf beside the program: the end row's 00:00:00 looks the same,
-# pixel for pixel, as on the desktop where the face is installed.
+# On a PC where the clock face was never installed, and with no digifaw.ttf beside the program,
+# the clock still shows its digits in the seven-segment face it carries: the end row's 00:00:00
+# looks the same, pixel for pixel, as on the desktop where the face is installed.
 . "$(dirname "$0")/lib.sh"
 
 fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
@@ -49,10 +49,11 @@ wine reg delete "$fonts_key" /v "DigifaceWide (TrueType)" /f >/dev/null 2>&1 || 
 rm -f "$installed_face"
 timeout 10 wineserver -w 2>/dev/null || true
 [ "$(probe face DigifaceWide | tr -d '\r')" = 0 ] || fail "the face is still installed"
+rm "$work/digifaw.ttf"
 run_and_shoot "$work/private.png"
 [ "$(probe face DigifaceWide | tr -d '\r')" = 0 ] || fail "the program installed the face for everyone"
 differing=$(compare -metric AE -fuzz 10% "$work/installed.png" "$work/private.png" null: 2>&1 || true)
 total=$(identify -format '%[fx:w*h]' "$work/private.png")
 echo "end row: $differing of $total pixels differ from the installed face's"
 (( ${differing%.*} * 200 < total )) || fail "the digits are not in the clock face without installing it ($differing pixels differ)"
-pass "face not installed: the digits are drawn in the seven-segment face (see $work/private.png)"
+pass "face not installed, no face file: the digits are drawn in the seven-segment face (see $work/private.png)"

@@ -131,6 +131,39 @@ TEST_F(ClockWindowTest, ChangingALabelTextRepaintsOnlyItsBox) {
   EXPECT_FALSE(GetUpdateRect(hwnd, &dirty, FALSE));
 }
 
+// The end row's overtime "+" hangs in the margin left of the box: the margin is repainted when
+// the sign comes and goes, and a count with the sign repaints the box alone, as without it.
+TEST_F(ClockWindowTest, AnOvertimeSignRepaintsTheMarginOnlyWhenItComesOrGoes) {
+  HWND hwnd = window.Hwnd();
+  struct Step {
+    const char* text;
+    bool margin;  // the dirty area reaches left of the box
+  };
+  const Step steps[] = {
+      {"00:00:01", false}, {"+00:00:00", true}, {"+00:00:01", false},
+      {"+00:00:02", false}, {"00:00:00", true}, {"00:00:00", false},
+  };
+  for (const Step& step : steps) {
+    UpdateWindow(hwnd);
+    window.SetLabelText(ClockControl::EndReadout, step.text);
+    RECT dirty{};
+    const bool any = GetUpdateRect(hwnd, &dirty, FALSE);
+    if (!any) {
+      // Only the unchanged text paints nothing at all.
+      EXPECT_STREQ(step.text, "00:00:00") << step.text;
+      continue;
+    }
+    EXPECT_EQ(dirty.top, 192) << step.text;
+    EXPECT_EQ(dirty.right, 492) << step.text;
+    if (step.margin) {
+      EXPECT_LT(dirty.left, 392) << step.text;
+      EXPECT_GT(dirty.left, 392 - 100) << step.text;  // a sign's width, not the row's
+    } else {
+      EXPECT_EQ(dirty.left, 392) << step.text;
+    }
+  }
+}
+
 TEST_F(ClockWindowTest, DestroyingTheWindowEndsTheMessageLoop) {
   window.Destroy();
   MSG msg;
