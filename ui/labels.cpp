@@ -236,7 +236,8 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
       const LabelData* data = DataOf(control);
       if (!data || !data->Drawable()) continue;
       RECT box = RectInParent(control);
-      RECT drawn = LabelArea(control);
+      RECT drawn = box;
+      if (data->hangingSign) drawn.left -= data->signMargin;
       RECT overlap;
       if (!IntersectRect(&overlap, &drawn, &area)) continue;
       if (data->lamp) {
