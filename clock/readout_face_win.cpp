@@ -10,9 +10,7 @@ namespace vantrel {
 namespace {
 
 // "Vantrel: <text>" on the debug output, as the other reports.
-void Report(const std::wstring& text) {
-  OutputDebugStringW((L"Vantrel: " + text + L"\n").c_str());
-}
+void Report(const std::wstring& text) { OutputDebugStringW((L"Vantrel: " + text + L"\n").c_str()); }
 
 std::wstring Quoted(std::wstring_view characters) {
   std::wstring text = L"\"";

@@ -662,7 +662,8 @@ void SettingsWindow::FontInstallDone(FontInstall outcome) {
                       kTitle, MB_OK | MB_ICONWARNING);
       break;
     case FontInstall::Failed:
-      ui::ShowMessage(Hwnd(), "字体未能安装：无法写入字体文件夹。\r\n请使用“以管理员身份运行”后再安装。",
+      ui::ShowMessage(Hwnd(), "字体未能安装：无法写入字体文件夹或注册表。\r\n"
+                      "请使用“以管理员身份运行”后再安装。",
                       kTitle, MB_OK | MB_ICONWARNING);
       break;
   }

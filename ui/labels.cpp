@@ -14,6 +14,7 @@ namespace detail {
 
 void LabelData::MakeFont(HFONT fallback) {
   font.Reset();
+  signMargin = 0;
   if (face.empty() || fallback == nullptr) return;
   LOGFONTW lf{};
   lf.lfHeight = pixels > 0 ? -pixels : -MulDiv(points, kPixelsPerInch, 72);
@@ -26,14 +27,15 @@ void LabelData::MakeFont(HFONT fallback) {
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   font.Reset(CreateFontIndirectW(&lf));
   if (!font) ReportFailedCall(L"CreateFontIndirectW");
-  signMargin = 0;
   if (hangingSign && font) {
     // Measured once per font, not on every change of the text.
     MemoryDc dc(nullptr);
     const SelectGuard selected(dc.Get(), font.Get());
     for (const wchar_t* sign : {L"+", L"-"}) {
       SIZE size{};
-      if (GetTextExtentPoint32W(dc.Get(), sign, 1, &size)) signMargin = std::max(signMargin, int{size.cx});
+      if (GetTextExtentPoint32W(dc.Get(), sign, 1, &size)) {
+        signMargin = std::max(signMargin, int{size.cx});
+      }
     }
   }
 }
@@ -178,7 +180,9 @@ void Form::SetLabelColour(Id index, COLORREF colour) {
   data->colour = colour;
   if (IsWindowVisible(control)) {
     RECT rc = RectInParent(control);
-    if (data->hangingSign && HasHangingSign(*data, WindowText(control))) rc.left -= data->signMargin;
+    if (data->hangingSign && HasHangingSign(*data, WindowText(control))) {
+      rc.left -= data->signMargin;
+    }
     InvalidateArea(hwnd_, &rc);
   }
 }
@@ -252,9 +256,9 @@ void Form::PaintArea(HDC target, RECT area, POINT targetOrigin) {
       SetTextColor(dc.Get(), IsWindowEnabled(control) ? data->colour : GetSysColor(COLOR_GRAYTEXT));
       const std::wstring whole = WindowText(control);
       std::wstring_view text = whole;
-      const UINT format = DT_NOPREFIX |
-                          (data->centreLine ? (DT_VCENTER | DT_SINGLELINE)
-                                            : DT_TOP | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE));
+      const UINT format =
+          DT_NOPREFIX | (data->centreLine ? (DT_VCENTER | DT_SINGLELINE)
+                                          : DT_TOP | (data->wrap ? DT_WORDBREAK : DT_SINGLELINE));
       if (HasHangingSign(*data, text)) {
         // The sign right against the box, the rest where it stands without a sign.
         RECT margin{box.left - data->signMargin, box.top, box.left, box.bottom};

@@ -1,14 +1,13 @@
 // Installing the clock face from the program folder.
 
-#include <windows.h>
-#include <shlobj.h>
-
 #include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <string>
 
-#include "ui/toolkit.h"
 #include "settings/settings_window.h"
+#include "ui/toolkit.h"
 
 namespace vantrel {
 namespace {
@@ -34,8 +33,8 @@ std::wstring RegisteredFontFile() {
     wchar_t value[MAX_PATH] = {};
     DWORD size = sizeof(value);
     if (RegGetValueW(root, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
-                     L"DigifaceWide (TrueType)", RRF_RT_REG_SZ, nullptr, value, &size) ==
-        ERROR_SUCCESS) {
+                     L"DigifaceWide (TrueType)", RRF_RT_REG_SZ, nullptr, value,
+                     &size) == ERROR_SUCCESS) {
       return value;
     }
   }
@@ -49,7 +48,8 @@ std::string FileBytes(const std::wstring& path) {
   if (file == INVALID_HANDLE_VALUE) return bytes;
   char buffer[4096];
   DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+    bytes.append(buffer, read);
   CloseHandle(file);
   return bytes;
 }
@@ -58,8 +58,9 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool done = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) && written == bytes.size();
+  const bool done =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size();
   CloseHandle(file);
   return done;
 }

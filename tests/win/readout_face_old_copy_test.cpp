@@ -2,9 +2,8 @@
 // plus sign) is found out at start and not used: the read-outs fall back to a face that draws
 // every character. In a process of its own: Wine keeps a face loaded from memory until the end.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstddef>
 #include <string>
@@ -18,8 +17,8 @@ namespace {
 
 std::vector<std::byte> FileBytes(const std::wstring& path) {
   std::vector<std::byte> bytes;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
   std::byte buffer[4096];
   DWORD read = 0;

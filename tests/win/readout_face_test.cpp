@@ -1,9 +1,8 @@
 // The clock's own copy of the face: loaded from memory for this process alone, under a name no
 // installed font can stand in for, and every character of the read-outs checked before use.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstddef>
 #include <string>
@@ -17,8 +16,8 @@ namespace {
 
 std::vector<std::byte> FileBytes(const std::wstring& path) {
   std::vector<std::byte> bytes;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return bytes;
   std::byte buffer[4096];
   DWORD read = 0;
@@ -51,7 +50,7 @@ TEST(ReadoutFaceTest, TheOwnCopyIsUsedAndDrawsEveryCharacter) {
 // the whole process, so it needs a process of its own.
 struct FallbackCase {
   const char* name;
-  const wchar_t* file;     // nullptr: `junk` (empty: the program holds no copy)
+  const wchar_t* file;  // nullptr: `junk` (empty: the program holds no copy)
   const char* junk;
   const wchar_t* missing;  // what the own copy lacks once loaded
 };
@@ -79,11 +78,11 @@ TEST_P(ReadoutFaceFallbackTest, FallsBackToACompleteFace) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadoutFaceFallbackTest,
-    ::testing::Values(FallbackCase{"NoCopyInTheProgram", nullptr, "", L""},
-                      FallbackCase{"BytesThatAreNoFont", nullptr, "not a TrueType file", L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReadoutFaceFallbackTest,
+                         ::testing::Values(FallbackCase{"NoCopyInTheProgram", nullptr, "", L""},
+                                           FallbackCase{"BytesThatAreNoFont", nullptr,
+                                                        "not a TrueType file", L""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The check itself: a face the mapper replaces by another is not complete, whatever it draws.
 TEST(ReadoutFaceTest, AFaceNotInstalledIsNotComplete) {
