@@ -2,7 +2,8 @@
 # The end row in overtime, read from the screen's pixels: the "+" stands in the margin left of the
 # read-out's box and the digits stay in the pixel columns they had before the end second; and on
 # a PC where an earlier version installed a DigifaceWide without the plus sign, the clock still
-# draws its "+" (its own copy of the face, held in the exe), not the face's missing-glyph box.
+# draws its "+" (its own copy of the face, held in the exe), not the face's missing-glyph box, and
+# "首次使用安装字体" puts this version's face in its place.
 . "$(dirname "$0")/lib.sh"
 
 slash_form() { date -d "@$1" '+%Y/%-m/%-d/%-H/%-M/%-S'; }
@@ -169,4 +170,13 @@ crop="$(( -sign_left ))x${band}+$((band + sign_left))+0"
 differing=$(compare -metric AE -fuzz 10% "$shots/over.pgm[$crop]" "$shots/old.pgm[$crop]" null: 2>&1 || true)
 (( ${differing%.*} == 0 )) || fail "the sign differs from this version's in $differing pixels"
 pass "old face installed, $text_old: the same plus and digits (see $shots/old.png)"
+
+# "首次使用安装字体" replaces the old copy (nothing holds it here) and says so.
+probe click 参数设置 InstallFontButton
+probe wait 安装字体 10 >/dev/null || fail "the install told nothing"
+told=$(probe dump 安装字体 | tr -d '\r')
+grep -q '字体已安装。' <<<"$told" || fail "the install told: $told"
+probe answer 安装字体 ok || fail "the install's message could not be answered"
+cmp -s "$installed_face" "$build/digifaw.ttf" || fail "the old face is still in the Fonts folder"
+pass "首次使用安装字体 replaced the old face and said 字体已安装。"
 quit_app
