@@ -125,9 +125,13 @@ function timeOfDay(ms) {
     }
     pass(`after the step the page shows ${check.clock} as the clock window, 20 s behind this machine`);
 
-    const steps = await page.evaluate(() => window.__vantrelState && window.__vantrelState.clock_steps);
-    if (!(steps >= 1)) fail(`the state counts ${steps} clock steps`);
-    pass(`the program noticed the step itself (no WM_TIMECHANGE): the state counts ${steps}`);
+    const state = await page.evaluate(() => window.__vantrelState);
+    if (!(state.clock_steps >= 1)) fail(`the state counts ${state.clock_steps} clock steps`);
+    pass(`the program noticed the step itself (no WM_TIMECHANGE): the state counts ${state.clock_steps}`);
+    // The sync lamp asks again only 64 s after its first query (at the
+    // program's start): until then it stays grey.
+    if (!state.lamp || state.lamp.colour !== 'grey') fail(`after the step the lamp is ${JSON.stringify(state.lamp)}`);
+    pass('after the step the sync lamp is grey in the state');
   } finally {
     await browser.close();
   }

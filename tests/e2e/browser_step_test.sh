@@ -35,7 +35,9 @@ port=$(free_port) || fail "no free port"
 make_app_dir "$(studio_config "$(date -d '+2 hours' +%Y/%-m/%-d/%-H/%-M/%-S)" 60 假 0)
 [远程控制]
 启用=真
-端口=$port"
+端口=$port
+[提醒]
+同步指示=真"
 cp "$build64/Vantrel.exe" "$build64/digifaw.ttf" "$work/"
 stamp=$work/faketime-stamp
 echo +0 >"$stamp"
