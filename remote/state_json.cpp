@@ -115,6 +115,7 @@ Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
       {"end", snapshot.endReadout},
   };
   state["local_time"] = IsoText(now.local, now.millis);
+  state["unix_ms"] = now.unixMs;
   state["start"] = IsoText(DateTimeToCivil(start));
   state["start_setting"] = AsciiOrNull(snapshot.schedule.startTime);
   state["programme_minutes"] = TextToInt(snapshot.schedule.programmeMinutes);

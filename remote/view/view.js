@@ -156,18 +156,22 @@
     const back = (((base - ss) % 60) + 60) % 60;
     return back > 50 ? base - back + 60 : base - back;
   }
-  // Worked out once the offset is known, and kept: the studio seconds a state
-  // belongs to do not move when the studio clock is stepped after it came.
+  // The state's own reading of the studio clock (unix_ms) places it; from a
+  // program that does not send it, the moment it came by the offset. Kept
+  // once known: the studio seconds a state belongs to do not move when the
+  // studio clock is stepped after it came.
   function secondsOf(state) {
     if (state.at) return state.at;
-    const around = state.received + (offset ?? 0);
+    const stamped = Number.isFinite(state.msg.unix_ms);
+    const around = stamped ? state.msg.unix_ms : state.received + (offset ?? 0);
     const shownSs = Number(String(state.msg.readouts.beijing).slice(-2));
     const stampSs = Number(String(state.msg.local_time).slice(17, 19));
     const at = {
       shown: secondNear(shownSs, around),  // the read-outs' second
-      stamp: Number.isFinite(stampSs) ? secondNear(stampSs, around) : null,  // the figures'
+      // the figures' second
+      stamp: stamped ? Math.floor(around / 1000) : Number.isFinite(stampSs) ? secondNear(stampSs, around) : null,
     };
-    if (offset !== null) state.at = at;
+    if (stamped || offset !== null) state.at = at;
     return at;
   }
 

@@ -162,6 +162,7 @@ TEST(StateJsonTest, StateCarriesEveryFigure) {
     "readouts": {"beijing": "19:00:00", "start_caption": "", "start": "01:00:00",
                  "end": "00:00:00"},
     "local_time": "2026-12-14T19:00:00.250",
+    "unix_ms": 1797246000250,
     "start": "2026-12-14T20:00:00",
     "start_setting": "2026/12/14/20/0/0",
     "programme_minutes": 90,

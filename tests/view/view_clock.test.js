@@ -73,7 +73,8 @@ class Studio {
     this.ahead = options.ahead ?? 2_345;    // the studio clock against this device's
     this.wayMs = options.wayMs ?? 2;
     this.pushLateMs = options.pushLateMs ?? 25;  // the feed's wait after the second
-    this.counts = options.counts ?? true;       // sends clock_steps
+    this.counts = options.counts ?? true;       // counts the steps and sends clock_steps
+    this.stamps = options.stamps ?? true;       // sends unix_ms with each state
     this.noticeMs = options.noticeMs ?? 100;    // a step is noticed at the next tick
     this.steps = 0;
     this.sockets = [];
@@ -97,6 +98,7 @@ class Studio {
     msg.readouts.start = `${pad(Math.floor(toStart / 3600))}:${pad(Math.floor(toStart / 60) % 60)}:${pad(toStart % 60)}`;
     msg.readouts.end = '00:00:00';
     if (this.counts) msg.clock_steps = this.steps;
+    if (this.stamps) msg.unix_ms = Math.floor(unixMs);
     return msg;
   }
   deliver(ws, msg) {
@@ -134,6 +136,7 @@ class Studio {
   step(ms) {
     this.ahead += ms;
     this.schedulePushes();
+    if (!this.counts) return;
     this.time.add(() => {
       this.steps += 1;
       this.time.add(() => this.push(), this.pushLateMs);
@@ -234,20 +237,27 @@ test('a push that comes late is carried on, never shown as a second gone by', ()
   assert.deepStrictEqual(sampleWrong(time, studio, view, 4000, 14000), []);
 });
 
-// Steps of the studio clock, counted by the program (the count goes up at its
-// next tick) or not counted (an older program; only the probes show it): the
-// view shows the studio's second again within 1.5 s.
+// Steps of the studio clock: counted by the program (the count goes up at its
+// next tick, and it pushes at once), missed by it (only the probes and the
+// states' own readings of the clock show the step), or from an older program
+// that sends neither the count nor its readings. The view shows the studio's
+// second again within 1.5 s.
 const STEPS = [-500, 500, -2000, 2000, -20000, 20000, -HOUR, HOUR];
 const PHASES = [50, 450, 850];  // where in the studio's second the step comes, ms
 const RECOVERY_LIMIT_MS = 1500;
 
-for (const counts of [true, false]) {
+const PROGRAMS = [
+  { how: 'counted', counts: true, stamps: true },
+  { how: 'missed by the program', counts: false, stamps: true },
+  { how: 'from an older program', counts: false, stamps: false },
+];
+for (const { how, counts, stamps } of PROGRAMS) {
   for (const stepMs of STEPS) {
-    const what = `${stepMs > 0 ? 'forward' : 'back'} ${Math.abs(stepMs) / 1000} s, ${counts ? 'counted' : 'not counted'}`;
+    const what = `${stepMs > 0 ? 'forward' : 'back'} ${Math.abs(stepMs) / 1000} s, ${how}`;
     test(`a step ${what}: the view follows within ${RECOVERY_LIMIT_MS / 1000} s`, () => {
       const figures = [];
       for (const phase of PHASES) {
-        const { time, studio, view } = setUp({ counts });
+        const { time, studio, view } = setUp({ counts, stamps });
         time.runUntil(5000);
         // Run on to the phase of the second at which the step comes.
         const at = time.now + ((phase - (studio.clock() % 1000)) + 2000) % 1000;
