@@ -241,8 +241,8 @@ std::int64_t SteadyMs() {
 
 std::int64_t SystemMs() {
   const FILETIME now = SystemClockNow();
-  const auto ticks = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) |
-                                               now.dwLowDateTime);
+  const auto ticks =
+      static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
   return ticks / 10000;
 }
 

@@ -53,8 +53,8 @@ TEST(ClockJumpDetectorTest, EachStepIsReportedOnceFromTheReadingThatFoundIt) {
     std::int64_t system_ms;
     bool jumped;
   } readings[] = {
-      {1000, false}, {1100, false}, {-18800, true}, {-18700, false}, {-18600, false},
-      {-18500 + kHour, true}, {-18400 + kHour, false},
+      {1000, false},   {1100, false},          {-18800, true},          {-18700, false},
+      {-18600, false}, {-18500 + kHour, true}, {-18400 + kHour, false},
   };
   ClockJumpDetector detector;
   std::int64_t steady = 0;

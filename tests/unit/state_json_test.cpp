@@ -385,7 +385,8 @@ TEST(StateJsonTest, AnswersTimeProbes) {
 TEST(StateJsonTest, CarriesTheCountOfClockSteps) {
   const FixedZone zone(0);
   const LocalStamp now = StampAt(At(2026, 12, 14, 19, 0, 0), 0, zone);
-  for (const std::uint64_t steps : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{4294967296}}) {
+  for (const std::uint64_t steps :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{4294967296}}) {
     ClockSnapshot snapshot = Snapshot();
     snapshot.clockSteps = steps;
     EXPECT_EQ(nlohmann::json::parse(StateJson(snapshot, now, zone))["clock_steps"], steps);

@@ -1,11 +1,11 @@
-#include "timesync/sync_lamp_service.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include "timesync/sync_lamp_service.h"
 
 // The fake servers are built into this test program only.
 #include "tests/support/fake_ntp_server.cpp"
@@ -14,8 +14,8 @@ namespace vantrel {
 namespace {
 
 using testing_support::Answering;
-using testing_support::FakeReply;
 using testing_support::FakeNtpServers;
+using testing_support::FakeReply;
 using testing_support::FakeServerScript;
 using testing_support::Silent;
 
@@ -35,8 +35,8 @@ LampState TickUntilLit(SyncLampService& lamp, std::uint64_t limit_ms = 8000) {
 class SyncLampServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                              nullptr);
+    window_ =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
     clock_before_ = ClockAgainstTicks();
   }
