@@ -51,6 +51,15 @@ function timeOfDay(ms) {
   return new Date(ms).toTimeString().slice(0, 8);
 }
 
+// Whether `text` is the time of day, shifted by `shiftMs`, of some moment
+// from `from` to `to` (machine ms).
+function shownBetween(text, from, to, shiftMs) {
+  for (let t = Math.floor((from + shiftMs) / 1000) * 1000; t <= to + shiftMs; t += 1000) {
+    if (text === timeOfDay(t)) return true;
+  }
+  return false;
+}
+
 (async () => {
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
@@ -73,10 +82,11 @@ function timeOfDay(ms) {
     } catch (e) {
       fail('the view did not connect and turn its digits');
     }
+    let from = Date.now();
     let check = await sameAsClock(page);
     if (!check.same) check = await sameAsClock(page);
     if (!check.same) fail(`before the step the page showed ${check.before}/${check.after}, the clock window ${check.clock}`);
-    if (check.clock !== timeOfDay(Date.now()) && check.clock !== timeOfDay(Date.now() - 1000)) {
+    if (!shownBetween(check.clock, from, Date.now(), 0)) {
       fail(`before the step the clock window showed ${check.clock}, not the machine's ${timeOfDay(Date.now())}`);
     }
     pass(`before the step the page shows ${check.clock} as the clock window`);
@@ -114,13 +124,14 @@ function timeOfDay(ms) {
 
     // The clock window and the page agree on the stepped clock.
     let agreed = 0;
+    from = Date.now();
     for (let i = 0; i < 3; i++) {
       check = await sameAsClock(page);
       if (check.same) agreed += 1;
       else console.log(`  page ${check.before}/${check.after}, clock window ${check.clock}`);
     }
     if (agreed < 2) fail('after the step the page and the clock window differ');
-    if (check.clock !== timeOfDay(Date.now() + STEP_MS) && check.clock !== timeOfDay(Date.now() + STEP_MS - 1000)) {
+    if (!shownBetween(check.clock, from, Date.now(), STEP_MS)) {
       fail(`the clock window shows ${check.clock}: the step did not reach the program`);
     }
     pass(`after the step the page shows ${check.clock} as the clock window, 20 s behind this machine`);
