@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <chrono>
+
 #include "app/single_instance.h"
 #include "clock/date_time.h"
 #include "clock/local_clock_win.h"
@@ -9,6 +11,7 @@
 #include "hotkeys/hotkey_service.h"
 #include "remote/remote_settings.h"
 #include "ui/message_box_win.h"
+#include "ui/system_clock.h"
 #include "ui/text_win.h"
 
 namespace vantrel {
@@ -75,6 +78,7 @@ Application::Application(ConfigWriter::WriteStep configWrite)
   clock_.onScheduleChanged = [this] {
     if (FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
   };
+  clock_.onTimeChanged = [this] { OnClockStepped(); };
   clock_.AlignTimersToWallClock(true);
 }
 
@@ -104,6 +108,7 @@ void Application::OnClockCreated() {
   settingsWindow_->onNtpAnswer = [this](const NtpSample& sample) {
     lastNtp_ = NtpFiguresOf(sample);
   };
+  settingsWindow_->onClockSet = [this] { OnClockStepped(); };
   settingsWindow_->onSave = [this](std::span<const ProfileWrite> writes) {
     configWriter_.Write(writes, "参数未能保存");
   };
@@ -226,7 +231,42 @@ void Application::Supervise(DateTime now) {
   ShowEndRow(EndRowAfterSupervisor(now, schedule, result, endRunning, false, kSystemZones));
 }
 
+namespace {
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t SystemMs() {
+  const FILETIME now = SystemClockNow();
+  const auto ticks =
+      static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+  return ticks / 10000;
+}
+
+}  // namespace
+
+void Application::OnClockStepped() {
+  ++clockSteps_;
+  if (syncLamp_) {
+    syncLamp_->ClockChanged();
+    lampState_ = LampState::Grey;
+    lampOffsetMs_.reset();
+    clock_.SetLabelColour(ClockControl::SyncLamp, LampColourOf(lampState_));
+  }
+  // The rows as the clock reads now, not at the timers' next turn; this tick
+  // publishes them with the new count.
+  OnClockTick(ClockTimer::Clock);
+  if (FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
+  if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
+}
+
 void Application::OnClockTick(ClockTimer timer) {
+  // A step of the PC clock that no one announced (the message may come late,
+  // or never): the steady clock and the system clock moved apart.
+  if (clockJumps_.Jumped(SteadyMs(), SystemMs())) OnClockStepped();
   // Each tick reads the clock once and the schedule afresh: the digits and
   // their colours come from the same reading.
   const SYSTEMTIME local = LocalClockNow();
@@ -436,6 +476,7 @@ void Application::PublishSnapshot() {
   snapshot->cueSettings = CueSettingsFrom(settings_.WarningSeconds, settings_.DangerSeconds,
                                           settings_.BlinkSeconds, settings_.Overtime);
   if (lampShown_) snapshot->lamp = remote::LampFigures{LampColourName(lampState_), lampOffsetMs_};
+  snapshot->clockSteps = clockSteps_;
   if (published_ && remote::SameShown(*published_, *snapshot)) return;
   published_ = snapshot;
   snapshots_.Publish(std::move(snapshot));

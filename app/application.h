@@ -2,11 +2,13 @@
 // The program's process-wide state and its life: the settings record, the
 // clock window and what drives it, and the message loop.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "clock/clock_jump.h"
 #include "clock/clock_window.h"
 #include "clock/countdown.h"
 #include "clock/cues.h"
@@ -49,6 +51,14 @@ class Application {
   void ShowSettings();
   void NextDayStart();
   void ToggleClock();
+
+  // The PC clock was stepped: the clock window's WM_TIMECHANGE, a jump the
+  // ticks noticed, or "NTP校时" setting it. Counts the step for the control
+  // port, greys the sync lamp until its next answer (asked as soon as its
+  // 64-second rule allows), shows the rows as the clock now reads and
+  // publishes them at once.
+  void OnClockStepped();
+  std::uint64_t ClockSteps() const { return clockSteps_; }
 
   // Why the control port could not be opened ("无法打开端口 N：...", GBK);
   // empty when it is open, off or still changing.
@@ -124,6 +134,9 @@ class Application {
   LampState lampState_ = LampState::Grey;
   // The offset of the lamp's last answer, + when the PC clock is ahead.
   std::optional<double> lampOffsetMs_;
+  // Steps of the PC clock so far, and the ticks' watch for steps no one announced.
+  std::uint64_t clockSteps_ = 0;
+  ClockJumpDetector clockJumps_;
   // The cues the rows show now, and the last answer of the time servers (the
   // lamp's or the time page's), for the control port.
   ClockCues shownCues_;

@@ -52,6 +52,7 @@ bool ClockWindow::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
   if (msg == WM_TIMECHANGE || msg == WM_SETTINGCHANGE) {
     // The zone, its daylight saving or the clock may have changed. Default handling follows.
     RefreshLocalZone();
+    if (msg == WM_TIMECHANGE && onTimeChanged) onTimeChanged();
     return false;
   }
   if (msg == ZoneRefreshMessage()) {

@@ -26,6 +26,8 @@ class ClockWindow : public ui::Form {
 
   // The schedule changed (a save); the owner has the rows follow it at once.
   std::function<void()> onScheduleChanged;
+  // The system reported a change of the PC clock (WM_TIMECHANGE).
+  std::function<void()> onTimeChanged;
 
   void SetLabelText(ClockControl label, std::string_view gbk) { SetText(label, gbk); }
   std::string LabelText(ClockControl label) const { return Text(label); }

@@ -160,7 +160,8 @@ class FeedSession : public std::enable_shared_from_this<FeedSession> {
       const std::string message = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       std::string error;
-      if (std::optional<std::string> reply = ProbeReply(message, received, UnixMsNow(), error)) {
+      if (std::optional<std::string> reply = ProbeReply(
+              message, received, UnixMsNow(), ClockStepsOf(self->server_.snapshot()), error)) {
         self->Queue(std::move(*reply));
       } else {
         self->Queue(FeedErrorJson(error));

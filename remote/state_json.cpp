@@ -115,6 +115,7 @@ Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
       {"end", snapshot.endReadout},
   };
   state["local_time"] = IsoText(now.local, now.millis);
+  state["unix_ms"] = now.unixMs;
   state["start"] = IsoText(DateTimeToCivil(start));
   state["start_setting"] = AsciiOrNull(snapshot.schedule.startTime);
   state["programme_minutes"] = TextToInt(snapshot.schedule.programmeMinutes);
@@ -156,6 +157,7 @@ Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
   } else {
     state["lamp"] = nullptr;
   }
+  state["clock_steps"] = snapshot.clockSteps;
   return state;
 }
 
@@ -193,11 +195,12 @@ bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
          (!a.ntp || a.ntp->measuredUnixMs == b.ntp->measuredUnixMs) &&
          SameCue(a.cues.start, b.cues.start) && SameCue(a.cues.end, b.cues.end) &&
          a.cueSettings == b.cueSettings && a.lamp.has_value() == b.lamp.has_value() &&
-         (!a.lamp || (a.lamp->colour == b.lamp->colour && a.lamp->offsetMs == b.lamp->offsetMs));
+         (!a.lamp || (a.lamp->colour == b.lamp->colour && a.lamp->offsetMs == b.lamp->offsetMs)) &&
+         a.clockSteps == b.clockSteps;
 }
 
 std::optional<std::string> ProbeReply(std::string_view message, double receivedMs, double sentMs,
-                                      std::string& error) {
+                                      std::uint64_t clockSteps, std::string& error) {
   const Json probe = Json::parse(message, nullptr, false);
   if (probe.is_discarded() || !probe.is_object()) {
     error = "not a JSON object";
@@ -216,7 +219,8 @@ std::optional<std::string> ProbeReply(std::string_view message, double receivedM
   Json reply = {{"type", "probe"},
                 {"client_send", *clientSend},
                 {"server_receive", receivedMs},
-                {"server_send", sentMs}};
+                {"server_send", sentMs},
+                {"clock_steps", clockSteps}};
   return Dump(reply);
 }
 

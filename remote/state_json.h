@@ -3,6 +3,7 @@
 // thread publishes at each tick, and its JSON (UTF-8).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,16 @@ struct ClockSnapshot {
   // the digits at the second.
   CueSettings cueSettings;
   std::optional<LampFigures> lamp;
+  // How often the PC clock has been stepped since the program started (set by
+  // anyone, the program itself included, or a jump it noticed): a viewer that
+  // sees it change drops what it measured of the clock before.
+  std::uint64_t clockSteps = 0;
 };
+
+// The count of clock steps the latest snapshot carries; 0 before the first.
+inline std::uint64_t ClockStepsOf(const std::shared_ptr<const ClockSnapshot>& snapshot) {
+  return snapshot ? snapshot->clockSteps : 0;
+}
 
 // A reading of the PC clock: local wall-clock time with milliseconds, and the
 // same instant in Unix milliseconds.
@@ -82,10 +92,11 @@ bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b);
 
 // The feed's time probe. The client sends {"type": "probe", "client_send": T}
 // (T its clock, any number); the answer carries T back with the server's
-// receive and send times in Unix milliseconds. Nothing when the message is
-// no probe; `error` then says why.
+// receive and send times in Unix milliseconds and the count of clock steps
+// (ClockSnapshot::clockSteps). Nothing when the message is no probe; `error`
+// then says why.
 std::optional<std::string> ProbeReply(std::string_view message, double receivedMs, double sentMs,
-                                      std::string& error);
+                                      std::uint64_t clockSteps, std::string& error);
 
 // {"type": "error", "error": message}: a feed message that was not understood.
 std::string FeedErrorJson(std::string_view message);

@@ -108,6 +108,9 @@ void SettingsWindow::OnCreated() {
   networkTime_->onAnswer = [this](const NtpSample& sample) {
     if (onNtpAnswer) onNtpAnswer(sample);
   };
+  networkTime_->onClockSet = [this] {
+    if (onClockSet) onClockSet();
+  };
   SetTimerInterval(
       SettingsTimer::TimePage,
       settings_form::kForm.timers[static_cast<int>(SettingsTimer::TimePage)].intervalMs);

@@ -40,6 +40,8 @@ class SettingsWindow : public ui::Form {
   std::function<void(std::span<const ProfileWrite> writes)> onSave;
   // Each answer of the time servers to the time page's queries.
   std::function<void(const NtpSample& sample)> onNtpAnswer;
+  // "NTP校时" has set the PC clock.
+  std::function<void()> onClockSet;
   // "保存" with the "远程控制" page changed: the control port's new settings,
   // after onSave (whose writes hold the keys changed). The owner applies them
   // and reports back through ShowRemoteState.

@@ -366,6 +366,7 @@ void TimePageClock::SetPcClock(const NtpResult& result) {
     const TimeRecord utc = ClockSettingAt(now, result.sample.offset_ns);
     if (set_clock_ && set_clock_(utc)) {
       reading_.ClockStepped(UnixNanosOf(utc).value_or(now) - now);
+      if (onClockSet) onClockSet();
       return;
     }
     refusal = kSyncRefusedText;

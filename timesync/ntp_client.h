@@ -167,6 +167,8 @@ class TimePageClock {
 
   // Called by OnResult with each answer a query got (the control port reports the last one).
   std::function<void(const NtpSample&)> onAnswer;
+  // Called once the PC clock has been set.
+  std::function<void()> onClockSet;
 
  private:
   void SetPcClock(const NtpResult& result);

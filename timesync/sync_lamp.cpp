@@ -14,6 +14,11 @@ void SyncLampHistory::QueryEnded(std::uint64_t now_ms, const std::optional<NtpSa
   answered_ms_ = now_ms;
 }
 
+void SyncLampHistory::ClockChanged() {
+  ended_ = false;
+  offset_ns_.reset();
+}
+
 LampState SyncLampHistory::StateAt(std::uint64_t now_ms) const {
   if (!ended_) return LampState::Grey;
   if (!offset_ns_ || now_ms - answered_ms_ > kLampSilenceMs) return LampState::Red;
@@ -38,7 +43,14 @@ bool SyncLampSchedule::Due(std::uint64_t now_ms, bool on) const {
 }
 
 void SyncLampSchedule::QueryStarted(std::uint64_t now_ms, double spread) {
+  last_start_ms_ = now_ms;
   next_ms_ = now_ms + NextLampQueryDelayMs(spread);
+}
+
+void SyncLampSchedule::ClockChanged() {
+  // The monotonic clock does not step with the PC clock: the rule's 64 s
+  // count from the last query as they always do.
+  if (last_start_ms_) next_ms_ = std::min(*next_ms_, *last_start_ms_ + kNtpPollIntervalMs);
 }
 
 }  // namespace vantrel

@@ -31,6 +31,9 @@ class SyncLampHistory {
   // as long as it is at most kLampSilenceMs old: a query that no server
   // answered in between changes nothing. Without such an answer, red.
   LampState StateAt(std::uint64_t now_ms) const;
+  // The PC clock was stepped: what the lamp knew of its offset no longer
+  // holds. Grey until the next query ends (red if no server answers it).
+  void ClockChanged();
 
  private:
   bool ended_ = false;
@@ -49,14 +52,18 @@ inline constexpr std::uint64_t kLampSpreadMs = 60 * 1000;
 std::uint64_t NextLampQueryDelayMs(double spread);
 
 // When the lamp asks: at once when it is switched on for the first time, then
-// NextLampQueryDelayMs after each query started. Nothing while it is off.
+// NextLampQueryDelayMs after each query started; after a step of the PC clock
+// as soon as kNtpPollIntervalMs have passed since the last query started.
+// Nothing while it is off.
 class SyncLampSchedule {
  public:
   bool Due(std::uint64_t now_ms, bool on) const;
   void QueryStarted(std::uint64_t now_ms, double spread);
+  void ClockChanged();
 
  private:
   std::optional<std::uint64_t> next_ms_;
+  std::optional<std::uint64_t> last_start_ms_;
 };
 
 }  // namespace vantrel

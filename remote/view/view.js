@@ -3,7 +3,9 @@
 // studio PC's. The digits turn at the studio PC's second boundaries (by this
 // device's clock corrected for the offset), computing the new second's texts
 // and cue colours from the last state when its push has not come yet, and are
-// reconciled with every push.
+// reconciled with every push. When the studio PC's clock is stepped (its count
+// of steps changes, or a probe disagrees with the offset), the view measures
+// afresh and follows it, backwards as well as forwards.
 'use strict';
 
 (() => {
@@ -19,6 +21,9 @@
   // The flip timer fires this early before a whole second, then waits for it:
   // a timer may run late when the device is busy.
   const EARLY_MS = 20;
+  // The second on screen goes back only when the studio clock is this far
+  // before it: measurements wobble by a millisecond or two.
+  const BACK_MS = 50;
   const FLIP_RECORDS = 600;
 
   const clockOnly = document.body.dataset.view === 'clock';
@@ -44,6 +49,38 @@
   let offset = null;  // studio PC minus this device, ms
   let delay = null;   // round trip of the chosen sample, ms
   const studioNow = () => clientNow() + (offset ?? 0);
+  // The studio PC's count of clock steps as last seen on this connection.
+  let clockSteps = null;
+  // The offset was dropped after a step: once measured again, the view shows
+  // the studio's second of that moment, whichever way it went.
+  let remeasuring = false;
+  window.__vantrelSteps = 0;  // steps the view has followed (for the tests)
+
+  // A message's count of clock steps; true when it changed: the probes and
+  // the offset from before are dropped, and the view measures afresh.
+  function noteClockSteps(msg) {
+    const steps = msg.clock_steps;
+    if (!Number.isFinite(steps)) return false;
+    const changed = clockSteps !== null && steps !== clockSteps;
+    clockSteps = steps;
+    if (!changed) return false;
+    dropClock();
+    window.__vantrelSteps += 1;
+    startProbes();
+    return true;
+  }
+
+  // Forgets what was measured of the studio clock: until a probe answers
+  // again, states show as they come, and then the studio's second of that
+  // moment, whichever way it lies from the one on screen.
+  function dropClock() {
+    samples = [];
+    offset = null;
+    delay = null;
+    shown = null;
+    remeasuring = true;
+    clearTimeout(tickTimer);
+  }
 
   function addSample(reply, received) {
     const t1 = Number(reply.client_send);
@@ -54,17 +91,38 @@
       offset: ((t2 - t1) + (t3 - received)) / 2,
       delay: (received - t1) - (t3 - t2),
     };
+    // A probe that disagrees with the chosen offset by more than the two
+    // round trips allow: the studio clock (or this device's) was stepped, and
+    // the older probes measured the clock as it was.
+    if (offset !== null && Math.abs(sample.offset - offset) > sample.delay + delay) {
+      samples = [];
+      window.__vantrelSteps += 1;
+    }
     samples.push(sample);
     if (samples.length > SAMPLE_WINDOW) samples.shift();
     const best = samples.reduce((a, b) => (b.delay < a.delay ? b : a));
     const first = offset === null;
+    const moved = !first && best.offset !== offset;
     offset = best.offset;
     delay = best.delay;
     window.__vantrelOffset = offset;
     window.__vantrelDelay = delay;
     window.__vantrelSamples = samples.length;
-    if (first) {
+    if (first && remeasuring) {
+      // Measured again after a step: the studio's second now, from the last
+      // state, whether that came before the step or after it.
+      remeasuring = false;
+      if (last) show(Math.floor(studioNow() / 1000), 'state');
+      scheduleTick();
+    } else if (first) {
       if (last) show(secondsOf(last).shown, 'state');
+      scheduleTick();
+    } else if (moved) {
+      // The second on screen may lie ahead of the studio clock now.
+      const now = studioNow();
+      if (last && shown !== null && now < shown * 1000 - BACK_MS) {
+        show(Math.floor(now / 1000), 'probe', null, true);
+      }
       scheduleTick();
     }
   }
@@ -89,7 +147,7 @@
   const validColour = (c) => (typeof c === 'string' && /^#[0-9a-f]{6}$/i.test(c) ? c : null);
 
   // --- The last state and the studio seconds it belongs to.
-  let last = null;  // {msg, received: client ms}
+  let last = null;  // {msg, received: client ms, at: its seconds once known}
 
   // The Unix second, near `around` (ms), whose seconds are `ss`: the local
   // wall clock and Unix time agree in the seconds (zones differ by minutes).
@@ -98,14 +156,23 @@
     const back = (((base - ss) % 60) + 60) % 60;
     return back > 50 ? base - back + 60 : base - back;
   }
+  // The state's own reading of the studio clock (unix_ms) places it; from a
+  // program that does not send it, the moment it came by the offset. Kept
+  // once known: the studio seconds a state belongs to do not move when the
+  // studio clock is stepped after it came.
   function secondsOf(state) {
-    const around = state.received + (offset ?? 0);
+    if (state.at) return state.at;
+    const stamped = Number.isFinite(state.msg.unix_ms);
+    const around = stamped ? state.msg.unix_ms : state.received + (offset ?? 0);
     const shownSs = Number(String(state.msg.readouts.beijing).slice(-2));
     const stampSs = Number(String(state.msg.local_time).slice(17, 19));
-    return {
+    const at = {
       shown: secondNear(shownSs, around),  // the read-outs' second
-      stamp: Number.isFinite(stampSs) ? secondNear(stampSs, around) : null,  // the figures'
+      // the figures' second
+      stamp: stamped ? Math.floor(around / 1000) : Number.isFinite(stampSs) ? secondNear(stampSs, around) : null,
     };
+    if (stamped || offset !== null) state.at = at;
+    return at;
   }
 
   // The reminder settings the clock decides its cues by; null from a program
@@ -251,10 +318,11 @@
   let paintedLengths = '';
 
   // Puts second k on screen; records the moment when it is a new second.
-  // `rows`: second k's rows when worked out beforehand.
-  function show(k, source, rows) {
+  // `rows`: second k's rows when worked out beforehand. `back`: k is earlier
+  // than the second on screen, and the studio clock says so.
+  function show(k, source, rows, back) {
     if (!last) return;
-    const newSecond = shown === null || k > shown;
+    const newSecond = shown === null || k > shown || (back === true && k !== shown);
     showing = rows || rowsAt(k);
     if (newSecond) {
       shown = k;
@@ -289,9 +357,10 @@
     if (mismatches.length > 100) mismatches.shift();
   }
 
-  function onState(msg) {
+  function onState(msg, received) {
     if (!msg.readouts || typeof msg.readouts.beijing !== 'string') return;
-    last = { msg, received: clientNow() };
+    noteClockSteps(msg);
+    last = { msg, received };
     window.__vantrelState = msg;
     showLamp(msg.lamp);
     if (offset === null) {
@@ -305,9 +374,16 @@
       const cues = cueSettingsOf(msg) && msg.cues && msg.cues.start && msg.cues.end ? msg.cues : null;
       check(showing, msg.readouts, k, cues);
     }
-    // A push for the second on screen or a later one shows as it is; an
-    // older one (late) is carried on to the second on screen.
-    show(shown === null || k >= shown ? k : shown, 'state');
+    // A push for the second on screen or a later one shows as it is. An older
+    // one shows at once when the studio clock is before the second on screen
+    // (it was set back); otherwise it came late and is carried on to that second.
+    if (shown === null || k >= shown) {
+      show(k, 'state');
+    } else if (studioNow() < shown * 1000 - BACK_MS) {
+      show(k, 'state', null, true);
+    } else {
+      show(shown, 'state');
+    }
   }
 
   function showLamp(lamp) {
@@ -403,26 +479,35 @@
     }
   }
 
+  // Ten probes 100 ms apart, then one a second: on each connection and after
+  // each step of the studio clock.
+  function startProbes() {
+    let sent = 0;
+    clearInterval(probeTimer);
+    const probeNext = () => {
+      sendProbe();
+      sent += 1;
+      if (sent === FIRST_PROBES) {
+        clearInterval(probeTimer);
+        probeTimer = setInterval(sendProbe, 1000);
+      }
+    };
+    probeTimer = setInterval(probeNext, 100);
+    probeNext();
+  }
+
   function connect() {
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
     const ws = new WebSocket(scheme + location.host + '/ws');
     socket = ws;
-    let sent = 0;
     ws.onopen = () => {
       openedAt = performance.now();
       attempts = 0;
-      samples = [];
-      clearInterval(probeTimer);
-      const probeNext = () => {
-        sendProbe();
-        sent += 1;
-        if (sent === FIRST_PROBES) {
-          clearInterval(probeTimer);
-          probeTimer = setInterval(sendProbe, 1000);
-        }
-      };
-      probeTimer = setInterval(probeNext, 100);
-      probeNext();
+      // The studio PC may have been restarted or stepped meanwhile: its clock
+      // is measured and its count taken afresh.
+      dropClock();
+      clockSteps = null;
+      startProbes();
     };
     ws.onmessage = (event) => {
       const received = clientNow();
@@ -435,8 +520,12 @@
       lastContact = performance.now();
       contact = true;
       setContact(true);
-      if (msg.type === 'probe') addSample(msg, received);
-      else if (msg.type === 'state') onState(msg);
+      if (msg.type === 'probe') {
+        noteClockSteps(msg);
+        addSample(msg, received);
+      } else if (msg.type === 'state') {
+        onState(msg, received);
+      }
     };
     ws.onclose = () => retry(ws);
   }

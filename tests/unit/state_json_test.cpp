@@ -162,6 +162,7 @@ TEST(StateJsonTest, StateCarriesEveryFigure) {
     "readouts": {"beijing": "19:00:00", "start_caption": "", "start": "01:00:00",
                  "end": "00:00:00"},
     "local_time": "2026-12-14T19:00:00.250",
+    "unix_ms": 1797246000250,
     "start": "2026-12-14T20:00:00",
     "start_setting": "2026/12/14/20/0/0",
     "programme_minutes": 90,
@@ -176,7 +177,8 @@ TEST(StateJsonTest, StateCarriesEveryFigure) {
              "end": {"phase": "normal", "colour": "#00ff00", "blink": false}},
     "cue_settings": {"warning_seconds": 0, "danger_seconds": 0, "blink_seconds": 0,
                      "overtime": false},
-    "lamp": null
+    "lamp": null,
+    "clock_steps": 0
   })");
   expected["readouts"]["start_caption"] = snapshot.startCaption;
   EXPECT_EQ(state, expected) << state.dump(2);
@@ -326,6 +328,8 @@ TEST(StateJsonTest, SnapshotsDifferWhenAnythingShownDiffers) {
       [](ClockSnapshot& s) {
         s.lamp = LampFigures{"grey", std::nullopt};
       },
+      // A step of the PC clock goes out at once, even within the second.
+      [](ClockSnapshot& s) { s.clockSteps = 1; },
   };
   for (const Change change : changes) {
     ClockSnapshot changed = base;
@@ -363,7 +367,7 @@ TEST(StateJsonTest, AnswersTimeProbes) {
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.message);
     std::string error;
-    const std::optional<std::string> reply = ProbeReply(c.message, 1000.25, 1000.5, error);
+    const std::optional<std::string> reply = ProbeReply(c.message, 1000.25, 1000.5, 7, error);
     ASSERT_EQ(reply.has_value(), c.answered);
     if (!reply) {
       EXPECT_FALSE(error.empty());
@@ -374,7 +378,22 @@ TEST(StateJsonTest, AnswersTimeProbes) {
     EXPECT_EQ(probe["client_send"], nlohmann::json::parse(c.message)["client_send"]);
     EXPECT_EQ(probe["server_receive"], 1000.25);
     EXPECT_EQ(probe["server_send"], 1000.5);
+    EXPECT_EQ(probe["clock_steps"], 7);
   }
+}
+
+TEST(StateJsonTest, CarriesTheCountOfClockSteps) {
+  const FixedZone zone(0);
+  const LocalStamp now = StampAt(At(2026, 12, 14, 19, 0, 0), 0, zone);
+  for (const std::uint64_t steps :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{4294967296}}) {
+    ClockSnapshot snapshot = Snapshot();
+    snapshot.clockSteps = steps;
+    EXPECT_EQ(nlohmann::json::parse(StateJson(snapshot, now, zone))["clock_steps"], steps);
+    EXPECT_EQ(nlohmann::json::parse(FeedStateJson(snapshot, now, zone))["clock_steps"], steps);
+    EXPECT_EQ(ClockStepsOf(std::make_shared<const ClockSnapshot>(snapshot)), steps);
+  }
+  EXPECT_EQ(ClockStepsOf(nullptr), 0u);
 }
 
 }  // namespace

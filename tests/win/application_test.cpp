@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "clock/countdown.h"
@@ -33,6 +34,38 @@ LRESULT CALLBACK WatchShow(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
+// Every step of the PC clock is counted once, by whichever way it is told.
+// (One Application per process: the single-instance marker stays.)
+void ExpectStepsCounted(Application& app) {
+  ASSERT_NE(app.Settings(), nullptr);
+  const struct {
+    const char* what;
+    void (*make)(Application&);
+    std::uint64_t steps;  // counted by it
+  } cases[] = {
+      {"the system reports a change of the clock",
+       [](Application& a) { SendMessageW(a.Clock().Hwnd(), WM_TIMECHANGE, 0, 0); }, 1},
+      {"a setting changed, not the clock",
+       [](Application& a) { SendMessageW(a.Clock().Hwnd(), WM_SETTINGCHANGE, 0, 0); }, 0},
+      {"\"NTP校时\" set the clock", [](Application& a) { a.Settings()->onClockSet(); }, 1},
+      {"a second of the clock window's ticks, the clock not stepped",
+       [](Application&) {
+         const DWORD until = GetTickCount() + 1000;
+         MSG msg;
+         while (GetTickCount() < until) {
+           while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+           Sleep(10);
+         }
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    const std::uint64_t before = app.ClockSteps();
+    c.make(app);
+    EXPECT_EQ(app.ClockSteps() - before, c.steps) << c.what;
+  }
+}
+
 TEST(ApplicationTest, TheClockIsFirstShownWithTheCurrentTime) {
   ui::InitializeToolkit();
   Application app;
@@ -50,6 +83,7 @@ TEST(ApplicationTest, TheClockIsFirstShownWithTheCurrentTime) {
   // Whatever the start in config.ini beside the test (none at all reads as long past), the
   // start read-out shows the time to or since it, not the placeholder.
   EXPECT_NE(firstFrame.start, "00:00:00");
+  ExpectStepsCounted(app);
   if (app.Settings()) app.Settings()->Destroy();
   app.Clock().Destroy();
   MSG msg;
