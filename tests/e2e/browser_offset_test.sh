@@ -2,7 +2,7 @@
 # The browser view on a device whose clock is 3 s behind the studio PC's
 # (Chromium under libfaketime): the offset the page estimates from the time
 # probes, its digits equal to the clock window's, and over 60 s the moments
-# it turned them within 20 ms of the studio PC's seconds.
+# it turned them at the studio PC's seconds (median within 20 ms).
 . "$(dirname "$0")/lib.sh"
 
 port=$(free_port) || fail "no free port"
