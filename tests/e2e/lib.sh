@@ -153,9 +153,14 @@ select_page() {
   sleep 0.4
 }
 # Waits up to 10 s for a shell condition to hold.
+# Waits (at most 30 s: Wine starts slowly on a loaded machine) until the
+# command $1 succeeds; returns as soon as it does.
 wait_for() {
-  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
-  return 1
+  local deadline=$((SECONDS + 30))
+  until eval "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
 }
 # Waits (at most $2 seconds) for a window titled $1 on the X side, without Wine.
 # A program started in a namespace of its own must start its own Wine server
@@ -174,7 +179,7 @@ window_visible() { probe dump "$1" | head -1 | cut -d'|' -f5; }
 # Waits (at most $2 seconds, default 10) until a window titled $1 exists and
 # is shown.
 wait_shown() {
-  probe wait "$1" "${2:-10}" >/dev/null && wait_for "[ \"\$(window_visible '$1')\" = 1 ]"
+  probe wait "$1" "${2:-30}" >/dev/null && wait_for "[ \"\$(window_visible '$1')\" = 1 ]"
 }
 # Activates the window titled $1 by a click just inside its top-left corner.
 activate_window() {
