@@ -152,7 +152,6 @@ select_page() {
   for ((i = 0; i < $1; i++)); do xdotool key Right; done
   sleep 0.4
 }
-# Waits up to 10 s for a shell condition to hold.
 # Waits (at most 30 s: Wine starts slowly on a loaded machine) until the
 # command $1 succeeds; returns as soon as it does.
 wait_for() {
