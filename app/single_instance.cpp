@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/message_box_win.h"
 #include "ui/owned.h"
 #include "ui/toolkit.h"
 
@@ -68,9 +69,29 @@ bool ClaimInstanceMarker(std::string_view markerName) {
 void SingleInstanceGuard(std::string_view markerName, std::string_view noticeText,
                          UINT noticeStyle) {
   if (ClaimInstanceMarker(markerName)) return;
-  ui::ShowMessage(nullptr, noticeText, "友情提醒:", noticeStyle);
-  if (HWND running = FindRunningInstanceWindow()) BringWindowForward(running);
+  // The running copy's clock may be on air: where there is another monitor,
+  // the notice goes to the one its settings window is on, else off the clock's.
+  HWND running = FindRunningInstanceWindow();
+  ui::ShowMessageOffAir(nullptr, running, running ? FindOwnedWindow(running) : nullptr, noticeText,
+                        "友情提醒:", noticeStyle);
+  if (running) BringWindowForward(running);
   ExitProcess(0);
+}
+
+HWND FindOwnedWindow(HWND owner) {
+  struct Search {
+    HWND owner;
+    HWND found;
+  } search{owner, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(context);
+        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window)) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 HWND FindRunningInstanceWindow(std::wstring_view exeName, DWORD skippedProcessId) {
