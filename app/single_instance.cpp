@@ -52,6 +52,18 @@ DWORD FindProcess(std::wstring_view exeName, DWORD skippedProcessId) {
   return 0;
 }
 
+struct OwnedSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK MatchOwned(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<OwnedSearch*>(context);
+  if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
 }  // namespace
 
 bool ClaimInstanceMarker(std::string_view markerName) {
@@ -79,18 +91,8 @@ void SingleInstanceGuard(std::string_view markerName, std::string_view noticeTex
 }
 
 HWND FindOwnedWindow(HWND owner) {
-  struct Search {
-    HWND owner;
-    HWND found;
-  } search{owner, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(context);
-        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window)) return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  OwnedSearch search{owner, nullptr};
+  EnumWindows(&MatchOwned, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
