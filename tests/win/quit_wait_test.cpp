@@ -198,8 +198,11 @@ TEST(QuitWaitTest, WaitingOnTheProgramEndsWithTheWriteComplete) {
   const Outcome outcome = RunCopy(1, IDRETRY);
   EXPECT_EQ(outcome.exitCode, 0u);
   EXPECT_GE(outcome.asked, 1) << "the operator was not asked";
-  // The read-out turned at least once in the 5 s before the question.
-  EXPECT_GE(outcome.readouts.size(), 2u) << "the clock did not turn while the program waited";
+  // The read-out turned from second to second in the 5 s before the question
+  // (a window thread held by the wait shows one second, maybe two).
+  EXPECT_GE(outcome.readouts.size(), 3u)
+      << "the clock did not turn while the program waited: " << outcome.readouts.size()
+      << " seconds shown";
   ASSERT_FALSE(outcome.expected.empty()) << "nothing was written";
   EXPECT_NE(outcome.expected.find("="), std::string::npos);
   EXPECT_EQ(outcome.file, outcome.expected);
