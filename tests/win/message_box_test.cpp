@@ -199,12 +199,9 @@ struct WindowCase {
   DesktopRect expectedMonitor;
 };
 
+// (A box owned by a window on the primary lands centred there by itself: the
+// cases put it elsewhere.)
 const WindowCase kWindowCases[] = {
-    {"clock on the right, window on the primary",
-     {kPrimary, kRight},
-     kRight,
-     DesktopRect{200, 200, 800, 600},
-     kPrimary},
     {"window over the clock on the primary",
      {kPrimary, kRight},
      kPrimary,
@@ -292,7 +289,6 @@ TEST_F(MessageBoxTest, TheArrangementWindowsErrorStaysOffTheClock) {
   // The arrangement window centres itself over its owner within the real
   // screen, which is the pretended primary: the owner stays there.
   const WindowCase cases[] = {
-      {"clock on the right", {kPrimary, kRight}, kRight, DesktopRect{200, 200, 800, 600}, kPrimary},
       {"clock on the primary", {kPrimary, kRight}, kPrimary, DesktopRect{200, 200, 800, 600}, kRight},
       {"clock on the primary, three monitors",
        {kAbove, kPrimary, kLeft},
