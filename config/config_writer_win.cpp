@@ -66,14 +66,15 @@ void ConfigWriter::Write(std::span<const ProfileWrite> writes, std::string failu
 bool ConfigWriter::Finish(std::chrono::milliseconds limit) {
   // The window thread waits here: its messages run meanwhile, so that the
   // clock keeps turning while the disk is slow.
-  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max<long long>(limit.count(), 0));
+  const ULONGLONG end =
+      GetTickCount64() + static_cast<ULONGLONG>(std::max<long long>(limit.count(), 0));
   bool finished = queue_->Finish(std::chrono::milliseconds(0));
   std::optional<WPARAM> quit;
   while (!finished) {
     const ULONGLONG now = GetTickCount64();
     if (now >= end) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min(end - now, kFinishPollMs)),
-                              QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                              static_cast<DWORD>(std::min(end - now, kFinishPollMs)), QS_ALLINPUT);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {

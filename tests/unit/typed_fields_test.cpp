@@ -127,7 +127,8 @@ TEST(CheckScheduleFieldsTest, AcceptsWhatTheClockCanUse) {
       {"no wait", [](ScheduleTexts& t) { t.resetWait = "0"; }},
       // A file without [自动化]: the wait is empty and the move off.
       {"empty wait with the move off", [](ScheduleTexts& t) { t.resetWait = ""; }},
-      {"spaces for the wait with the move off", [](ScheduleTexts& t) { t.resetWait = " " FW_SPACE; }},
+      {"spaces for the wait with the move off",
+       [](ScheduleTexts& t) { t.resetWait = " " FW_SPACE; }},
       {"a wait with the move on",
        [](ScheduleTexts& t) {
          t.resetWait = "60";
@@ -317,7 +318,7 @@ TEST(WithoutKeysLeftEmptyTest, LeavesOutOnlyKeysEmptyBeforeAndAfter) {
   const struct {
     const char* what;
     const Settings* before;
-    std::string autoReset, wait;  // as the save has them
+    std::string autoReset, wait;    // as the save has them
     std::vector<std::string> keys;  // the automation keys written
   } cases[] = {
       {"lacking, left off and empty", &lacking, "", "", {}},

@@ -289,7 +289,11 @@ TEST_F(MessageBoxTest, TheArrangementWindowsErrorStaysOffTheClock) {
   // The arrangement window centres itself over its owner within the real
   // screen, which is the pretended primary: the owner stays there.
   const WindowCase cases[] = {
-      {"clock on the primary", {kPrimary, kRight}, kPrimary, DesktopRect{200, 200, 800, 600}, kRight},
+      {"clock on the primary",
+       {kPrimary, kRight},
+       kPrimary,
+       DesktopRect{200, 200, 800, 600},
+       kRight},
       {"clock on the primary, three monitors",
        {kAbove, kPrimary, kLeft},
        kPrimary,

@@ -31,9 +31,9 @@ bool WriteBytes(const std::string& path, const std::string& bytes, DWORD disposi
   if (file == INVALID_HANDLE_VALUE) return false;
   SetFilePointer(file, 0, nullptr, FILE_END);
   DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr) &&
-                  written == bytes.size() && FlushFileBuffers(file);
+  const bool ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && FlushFileBuffers(file);
   CloseHandle(file);
   return ok;
 }
@@ -112,21 +112,21 @@ HWND FindWindowOf(DWORD process, const wchar_t* className, const wchar_t* title)
 std::wstring AskedText(HWND window) {
   wchar_t text[64] = {};
   DWORD_PTR got = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text),
-                           SMTO_ABORTIFHUNG, 1000, &got)) {
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                           1000, &got)) {
     return L"";
   }
   return std::wstring(text, got);
 }
 
-const wchar_t kQuitTitle[] = L"\u9000\u51fa\u7a0b\u5e8f";                 // 退出程序
+const wchar_t kQuitTitle[] = L"\u9000\u51fa\u7a0b\u5e8f";              // 退出程序
 const wchar_t kWaitTitle[] = L"\u8bbe\u7f6e\u5c1a\u672a\u4fdd\u5b58";  // 设置尚未保存
 
 struct Outcome {
   DWORD exitCode = STILL_ACTIVE;
-  int asked = 0;                     // how often the copy asked to wait on
-  std::set<std::wstring> readouts;   // the clock's time shown before it first asked
-  std::string file, expected;        // what the copy wrote, and what it meant to
+  int asked = 0;                    // how often the copy asked to wait on
+  std::set<std::wstring> readouts;  // the clock's time shown before it first asked
+  std::string file, expected;       // what the copy wrote, and what it meant to
 };
 
 // Runs the copy with `presses` presses of Alt+R, answers the quit question
@@ -182,7 +182,8 @@ Outcome RunCopy(int presses, WPARAM answer) {
       }
     }
   }
-  if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
+  if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT)
+    TerminateProcess(process.hProcess, 99);
   GetExitCodeProcess(process.hProcess, &outcome.exitCode);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
