@@ -119,20 +119,35 @@ void Application::OnClockCreated() {
 }
 
 void Application::ConfirmExit() {
-  // One question at a time: a second Alt+Q while it is asked does nothing.
+  // One question at a time: a second Alt+Q while it is asked, or while the
+  // writes are waited for, does nothing.
   if (confirmingExit_) return;
   confirmingExit_ = true;
-  HWND settings = settingsWindow_ ? settingsWindow_->Hwnd() : nullptr;
-  HWND owner = settingsWindow_ && settingsWindow_->IsVisible() ? settings : clock_.Hwnd();
-  // Where there is another monitor, the question stays off the clock's.
-  const bool quit = ui::ShowMessageOffAir(owner, clock_.Hwnd(), settings, "确认退出？", "退出程序",
-                                          MB_OKCANCEL) == IDOK;
-  confirmingExit_ = false;
-  if (!quit) return;
+  const auto ask = [this](std::string_view text, std::string_view title, UINT flags) {
+    HWND settings = settingsWindow_ ? settingsWindow_->Hwnd() : nullptr;
+    HWND owner = settingsWindow_ && settingsWindow_->IsVisible() ? settings : clock_.Hwnd();
+    // Where there is another monitor, the question stays off the clock's.
+    return ui::ShowMessageOffAir(owner, clock_.Hwnd(), settings, text, title, flags);
+  };
+  if (ask("确认退出？", "退出程序", MB_OKCANCEL) != IDOK) {
+    confirmingExit_ = false;
+    return;
+  }
   StopControlPort();
   // Queued writes reach config.ini before the program ends; one that fails
-  // is still reported.
-  configWriter_.Finish();
+  // is still reported. The clock turns while they are waited for. When the
+  // disk is slow the operator chooses: wait on, or quit without what is not
+  // written yet. A write already under way is finished either way (the
+  // writer's end waits for it), so config.ini is never left cut.
+  while (!configWriter_.Finish()) {
+    if (ask("设置尚未写入配置文件，磁盘没有及时响应。\r\n\r\n"
+            "重试：继续等待写入；取消：放弃尚未写入的设置，退出程序。",
+            "设置尚未保存", MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
+      configWriter_.Abandon();
+      break;
+    }
+  }
+  confirmingExit_ = false;
   if (settingsWindow_) settingsWindow_->Destroy();
   clock_.Destroy();
 }

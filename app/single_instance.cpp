@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/message_box_win.h"
 #include "ui/owned.h"
 #include "ui/toolkit.h"
 
@@ -51,6 +52,18 @@ DWORD FindProcess(std::wstring_view exeName, DWORD skippedProcessId) {
   return 0;
 }
 
+struct OwnedSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK MatchOwned(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<OwnedSearch*>(context);
+  if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
 }  // namespace
 
 bool ClaimInstanceMarker(std::string_view markerName) {
@@ -68,9 +81,19 @@ bool ClaimInstanceMarker(std::string_view markerName) {
 void SingleInstanceGuard(std::string_view markerName, std::string_view noticeText,
                          UINT noticeStyle) {
   if (ClaimInstanceMarker(markerName)) return;
-  ui::ShowMessage(nullptr, noticeText, "友情提醒:", noticeStyle);
-  if (HWND running = FindRunningInstanceWindow()) BringWindowForward(running);
+  // The running copy's clock may be on air: where there is another monitor,
+  // the notice goes to the one its settings window is on, else off the clock's.
+  HWND running = FindRunningInstanceWindow();
+  ui::ShowMessageOffAir(nullptr, running, running ? FindOwnedWindow(running) : nullptr, noticeText,
+                        "友情提醒:", noticeStyle);
+  if (running) BringWindowForward(running);
   ExitProcess(0);
+}
+
+HWND FindOwnedWindow(HWND owner) {
+  OwnedSearch search{owner, nullptr};
+  EnumWindows(&MatchOwned, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 HWND FindRunningInstanceWindow(std::wstring_view exeName, DWORD skippedProcessId) {

@@ -12,7 +12,10 @@ namespace vantrel {
 // Returns when no other copy runs, having marked this one as the running copy.
 // Otherwise shows `noticeText` titled "友情提醒:" with `noticeStyle` (MB_ flags),
 // brings the running copy's window forward and ends the process with exit
-// code 0. Texts are GBK.
+// code 0. Texts are GBK. The running copy's window is its clock: where there is
+// another monitor the notice stays off the clock's, on the monitor of the
+// window it owns (the settings window) when that is shown
+// (ui::ShowMessageOffAir).
 void SingleInstanceGuard(std::string_view markerName, std::string_view noticeText,
                          UINT noticeStyle);
 
@@ -28,6 +31,10 @@ bool ClaimInstanceMarker(std::string_view markerName);
 HWND FindRunningInstanceWindow(std::wstring_view exeName, DWORD skippedProcessId);
 // The same for this process's own executable file name, skipping this process.
 HWND FindRunningInstanceWindow();
+
+// The first visible window that `owner` owns (the running copy's settings
+// window), or nullptr.
+HWND FindOwnedWindow(HWND owner);
 
 // Shows the window if hidden, restores it if minimised, and activates it.
 void BringWindowForward(HWND window);

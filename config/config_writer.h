@@ -26,7 +26,8 @@ class ConfigWriter {
   // when one is given (a test holds or fails writes so). Made on the window
   // thread, to which failures come back.
   explicit ConfigWriter(std::wstring path, WriteStep step = {});
-  // Writes what is still queued first (ConfigWriteQueue::kExitWait at most).
+  // Writes what is still queued first (ConfigWriteQueue::kExitWait at most,
+  // then the rest is dropped), and always lets a write under way end first.
   ~ConfigWriter();
   ConfigWriter(const ConfigWriter&) = delete;
   ConfigWriter& operator=(const ConfigWriter&) = delete;
@@ -40,8 +41,13 @@ class ConfigWriter {
   // none the failure is not reported.
   void Write(std::span<const ProfileWrite> writes, std::string failureNote = {});
   // Waits until everything queued is written, at most `limit`, then reports
-  // a failure not reported yet. True when nothing is left to write.
+  // a failure not reported yet. True when nothing is left to write. The
+  // calling thread's messages run meanwhile (the clock keeps turning); a
+  // WM_QUIT met is posted again once the wait is over.
   bool Finish(std::chrono::milliseconds limit = ConfigWriteQueue::kExitWait);
+  // Drops the writes queued and not yet begun; one under way goes on to its
+  // end, which the writer's end waits for. How many sets were dropped.
+  std::size_t Abandon();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,10 @@ constexpr UINT kWriteFailedMessage = WM_APP + 40;
 
 // Between notes of several lost writes reported in one message.
 constexpr char kNoteSeparator[] = "，";
+
+// How often a wait for the queue looks whether it is written, between the
+// messages it runs.
+constexpr ULONGLONG kFinishPollMs = 20;
 
 }  // namespace
 
@@ -58,10 +64,35 @@ void ConfigWriter::Write(std::span<const ProfileWrite> writes, std::string failu
 }
 
 bool ConfigWriter::Finish(std::chrono::milliseconds limit) {
-  const bool finished = queue_->Finish(limit);
+  // The window thread waits here: its messages run meanwhile, so that the
+  // clock keeps turning while the disk is slow.
+  const ULONGLONG end =
+      GetTickCount64() + static_cast<ULONGLONG>(std::max<long long>(limit.count(), 0));
+  bool finished = queue_->Finish(std::chrono::milliseconds(0));
+  std::optional<WPARAM> quit;
+  while (!finished) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                              static_cast<DWORD>(std::min(end - now, kFinishPollMs)), QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = msg.wParam;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    finished = queue_->Finish(std::chrono::milliseconds(0));
+  }
+  // The message loop that runs on after the wait still ends.
+  if (quit) PostQuitMessage(static_cast<int>(*quit));
   ReportFailures();
   return finished;
 }
+
+std::size_t ConfigWriter::Abandon() { return queue_->Abandon(); }
 
 void ConfigWriter::ReportFailures() {
   const std::vector<std::string> notes = queue_->TakeFailureNotes();

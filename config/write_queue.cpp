@@ -46,19 +46,27 @@ ConfigWriteQueue::ConfigWriteQueue(WriteStep step, std::function<void()> onFailu
 
 ConfigWriteQueue::~ConfigWriteQueue() {
   Finish(kExitWait);
-  bool idle = false;
   {
     std::lock_guard lock(shared_->mutex);
     shared_->ending = true;
-    idle = shared_->Idle();
+    // Sets still queued are lost; the process may end once the thread has.
+    shared_->pending.clear();
   }
   shared_->wake.notify_all();
-  // A write held up past the wait keeps the shared state alive on its own.
-  if (idle) {
-    thread_.join();
-  } else {
-    thread_.detach();
+  // A write under way is finished first: ending the process in the middle of
+  // an in-place rewrite would leave config.ini cut.
+  thread_.join();
+}
+
+std::size_t ConfigWriteQueue::Abandon() {
+  std::size_t dropped = 0;
+  {
+    std::lock_guard lock(shared_->mutex);
+    dropped = shared_->pending.size();
+    shared_->pending.clear();
   }
+  shared_->idle.notify_all();
+  return dropped;
 }
 
 void ConfigWriteQueue::Write(std::span<const ProfileWrite> writes, std::string failureNote) {

@@ -9,6 +9,7 @@
 // Portable: the write itself is the caller's (WriteConfigValues on Windows).
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <span>
@@ -33,8 +34,9 @@ class ConfigWriteQueue {
   // write that failed with a note to report, and should only wake the thread
   // that takes the notes.
   ConfigWriteQueue(WriteStep step, std::function<void()> onFailure);
-  // Writes what is queued first, waiting at most kExitWait; a write that
-  // takes longer still ends on its own, but reports nothing.
+  // Writes what is queued first, waiting at most kExitWait; what is still
+  // queued after that is dropped, but a write under way is always finished
+  // (an in-place rewrite is never cut in half): the end waits for it.
   ~ConfigWriteQueue();
   ConfigWriteQueue(const ConfigWriteQueue&) = delete;
   ConfigWriteQueue& operator=(const ConfigWriteQueue&) = delete;
@@ -45,6 +47,10 @@ class ConfigWriteQueue {
   // Waits until everything queued has been written (or has failed), at most
   // `limit`. True when nothing is left to write.
   bool Finish(std::chrono::milliseconds limit);
+  // Drops the sets queued and not yet begun (the operator quits without
+  // waiting for them); a write under way goes on to its end. How many sets
+  // were dropped.
+  std::size_t Abandon();
   // The notes of the sets that failed since the last call, in order, each
   // distinct note once.
   std::vector<std::string> TakeFailureNotes();

@@ -5,6 +5,7 @@
 
 #include "monitors/monitor_enum.h"
 #include "monitors/placement.h"
+#include "ui/message_box_win.h"
 
 namespace vantrel {
 
@@ -84,7 +85,8 @@ void MonitorWindow::ComputePlacement(PlacementRadio radio) {
   }
   const PlacementResult result = ComputeOffsets(radio, sizeOf(PrimaryList), slots);
   if (!result.placed) {
-    ui::ShowMessage(Hwnd(), result.message, "错误", MB_OK | MB_ICONERROR);
+    // Where there is another monitor, the message stays off the clock's.
+    ui::ShowMessageOffAir(Hwnd(), onAir, Hwnd(), result.message, "错误", MB_OK | MB_ICONERROR);
     return;
   }
   if (onPlaced) onPlaced(result.left, result.top);
@@ -97,9 +99,10 @@ void MonitorWindow::OnEvent(int index, ui::Event event, int) {
   ComputePlacement(static_cast<PlacementRadio>(radio - std::begin(kRadios)));
 }
 
-void OpenMonitorWindow(HWND owner, std::function<void(int left, int top)> onPlaced) {
+void OpenMonitorWindow(HWND owner, HWND onAir, std::function<void(int left, int top)> onPlaced) {
   MonitorWindow window;
   window.onPlaced = std::move(onPlaced);
+  window.onAir = onAir;
   window.RunModal(owner);
 }
 

@@ -19,6 +19,8 @@ class MonitorWindow : public ui::Form {
   // Each placement the operator clicks: the clock's left and top edge in
   // desktop pixels. A placement whose list has no choice is not reported.
   std::function<void(int left, int top)> onPlaced;
+  // The clock's window: the window's messages stay off its monitor.
+  HWND onAir = nullptr;
 
  protected:
   void OnCreated() override;
@@ -31,7 +33,8 @@ class MonitorWindow : public ui::Form {
 };
 
 // Opens the arrangement window modally over `owner` and returns when it
-// closes; `onPlaced` hears of every placement clicked meanwhile.
-void OpenMonitorWindow(HWND owner, std::function<void(int left, int top)> onPlaced);
+// closes; `onPlaced` hears of every placement clicked meanwhile. Its messages
+// stay off the monitor of `onAir` (the clock's window) where there is another.
+void OpenMonitorWindow(HWND owner, HWND onAir, std::function<void(int left, int top)> onPlaced);
 
 }  // namespace vantrel

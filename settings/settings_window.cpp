@@ -18,6 +18,7 @@
 #include "settings/start_time.h"
 #include "settings/typed_fields.h"
 #include "ui/debug_report.h"
+#include "ui/message_box_win.h"
 #include "ui/owned.h"
 #include "ui/text_win.h"
 
@@ -37,6 +38,8 @@ enum class Shown {
   Whole,    // an edit box holding a whole number: shown as stored, saved as the
             // clock reads it (full-width digits as digits, no spaces around)
   Number,   // an edit box, as its leading integer
+  Offset,   // an edit box holding a whole number that may be negative: shown as
+            // its leading integer, saved as the clock reads it (as Whole)
   Flag,     // a check box
   Slider,   // a slider's position
   Monitor,  // the monitor list's selection, by number
@@ -57,9 +60,10 @@ constexpr SettingControl kSettingControls[] = {
     {&Settings::StartTime, ComposedStart, Shown::Start},
     {&Settings::ProgrammeMinutes, ProgrammeMinutes, Shown::Whole},
     {&Settings::MonitorNumber, Monitor, Shown::Monitor},
-    {&Settings::OffsetLeft, OffsetLeft, Shown::Number},
-    {&Settings::OffsetTop, OffsetTop, Shown::Number},
-    {&Settings::AutoReset, AutoReset, Shown::Flag},
+    {&Settings::OffsetLeft, OffsetLeft, Shown::Offset},
+    {&Settings::OffsetTop, OffsetTop, Shown::Offset},
+    // A file without the automatic move stays without it while it is off.
+    {&Settings::AutoReset, AutoReset, Shown::OptionalFlag},
     {&Settings::ResetWaitSeconds, ResetWait, Shown::Whole},
     {&Settings::TextMargin, TextMargin, Shown::Slider},
     {&Settings::DigitMargin, DigitMargin, Shown::Slider},
@@ -88,6 +92,10 @@ SettingsControl ControlOf(ScheduleField field) {
       return ProgrammeMinutes;
     case ScheduleField::ResetWait:
       return ResetWait;
+    case ScheduleField::OffsetLeft:
+      return OffsetLeft;
+    case ScheduleField::OffsetTop:
+      return OffsetTop;
   }
   return StartHour;
 }
@@ -99,9 +107,9 @@ SettingsWindow::SettingsWindow(Settings& settings, ClockWindow& clock)
 
 void SettingsWindow::OnCreated() {
   const HWND self = Hwnd();
-  // "NTP校时" says why it left the clock alone.
-  const auto tell = [self](const std::string& text) {
-    ui::ShowMessage(self, text, "NTP校时", MB_OK | MB_ICONWARNING);
+  // "NTP校时" says why it left the clock alone, off the monitor on air.
+  const auto tell = [this](const std::string& text) {
+    Tell(text, "NTP校时", MB_OK | MB_ICONWARNING);
   };
   networkTime_ = std::make_unique<TimePageClock>(self, kNtpResultMessage, BuiltInServers(),
                                                  SetSystemClockUtc, tell);
@@ -157,6 +165,7 @@ void SettingsWindow::ShowSetting(std::string Settings::*member) {
         SetText(field.control, value);
         break;
       case Shown::Number:
+      case Shown::Offset:
         SetText(field.control, std::to_string(TextToInt(value)));
         break;
       case Shown::Flag:
@@ -188,6 +197,7 @@ Settings SettingsWindow::SettingsShown() const {
         value = Text(field.control);
         break;
       case Shown::Whole:
+      case Shown::Offset:
         value = NormaliseNumberText(Text(field.control));
         break;
       case Shown::Flag:
@@ -286,11 +296,17 @@ bool SettingsWindow::RefuseUnusableFields() {
   texts.start = {Text(StartHour), Text(StartMinute), Text(StartSecond)};
   texts.programmeMinutes = Text(ProgrammeMinutes);
   texts.resetWait = Text(ResetWait);
-  const std::optional<FieldProblem> problem = CheckScheduleFields(texts);
+  texts.autoReset = Checked(AutoReset);
+  SettingsPage page = SettingsPage::Schedule;
+  std::optional<FieldProblem> problem = CheckScheduleFields(texts);
+  if (!problem) {
+    page = SettingsPage::Display;
+    problem = CheckOffsetFields(Text(OffsetLeft), Text(OffsetTop));
+  }
   if (!problem) return false;
   // The window stays open on the field, for it to be put right.
-  SelectPage(Pages, static_cast<int>(SettingsPage::Schedule));
-  ui::ShowMessage(Hwnd(), problem->message, kRefusedTitle, MB_OK | MB_ICONWARNING);
+  SelectPage(Pages, static_cast<int>(page));
+  Tell(problem->message, kRefusedTitle, MB_OK | MB_ICONWARNING);
   if (HWND field = ControlHwnd(ControlOf(problem->field))) {
     SetFocus(field);
     SendMessageW(field, EM_SETSEL, 0, -1);
@@ -299,17 +315,19 @@ bool SettingsWindow::RefuseUnusableFields() {
 }
 
 void SettingsWindow::SaveSettings() {
-  // A start, length or wait the clock could not use is not saved at all.
+  // A start, length, wait or offset the clock could not use is not saved at all.
   if (RefuseUnusableFields()) return;
   if (!RemindersUsable()) return;
   const std::optional<RemotePortSettings> remote = RemoteSettingsToSave();
   if (!remote) return;
+  const Settings before = settings_;
   settings_ = SettingsShown();
   clock_.ScheduleChanged();
   SetVisible(false);
   // All keys go to the file in one replacement, never a half-saved set. The
-  // control port's keys are among them only where the page changed them.
-  std::vector<ProfileWrite> writes = SaveWrites(settings_);
+  // control port's keys are among them only where the page changed them; a
+  // key the file lacks is not added while it stays empty (a wait never used).
+  std::vector<ProfileWrite> writes = WithoutKeysLeftEmpty(SaveWrites(settings_), before);
   const std::vector<ProfileWrite> remoteWrites = RemoteWrites(remoteSaved_, *remote);
   writes.insert(writes.end(), remoteWrites.begin(), remoteWrites.end());
   if (onSave) onSave(writes);
@@ -335,8 +353,7 @@ std::optional<RemotePortSettings> SettingsWindow::RemoteSettingsToSave() {
     return shown;
   }
   SelectPage(Pages, static_cast<int>(SettingsPage::Remote));
-  ui::ShowMessage(Hwnd(), PortProblem(portText).value_or(""), kRefusedTitle,
-                  MB_OK | MB_ICONWARNING);
+  Tell(PortProblem(portText).value_or(""), kRefusedTitle, MB_OK | MB_ICONWARNING);
   if (HWND field = ControlHwnd(RemotePortEdit)) {
     SetFocus(field);
     SendMessageW(field, EM_SETSEL, 0, -1);
@@ -389,8 +406,7 @@ void SettingsWindow::ShowRemoteStatus() {
 void SettingsWindow::MakeNewToken() {
   const std::optional<std::string> token = NewRandomToken();
   if (!token) {
-    ui::ShowMessage(Hwnd(), "系统没有提供随机数，无法生成口令。", "生成新口令",
-                    MB_OK | MB_ICONWARNING);
+    Tell("系统没有提供随机数，无法生成口令。", "生成新口令", MB_OK | MB_ICONWARNING);
     return;
   }
   SetText(RemoteTokenEdit, *token);
@@ -406,13 +422,18 @@ bool SettingsWindow::RemindersUsable() {
       ReminderSecondsProblem(Text(WarningSeconds), Text(DangerSeconds), Text(BlinkSeconds));
   if (!problem) return true;
   SelectPage(Pages, static_cast<int>(SettingsPage::Reminders));
-  ui::ShowMessage(Hwnd(), *problem, kRefusedTitle, MB_OK | MB_ICONWARNING);
+  Tell(*problem, kRefusedTitle, MB_OK | MB_ICONWARNING);
   return false;
 }
 
 void SettingsWindow::ShowReminderPreview() {
   SetText(PreviewWarning, PreviewTime(Text(WarningSeconds)));
   SetText(PreviewDanger, PreviewTime(Text(DangerSeconds)));
+}
+
+int SettingsWindow::Tell(std::string_view text, std::string_view title, UINT flags) {
+  // Where there is another monitor, the box stays off the clock's.
+  return ui::ShowMessageOffAir(Hwnd(), clock_.Hwnd(), Hwnd(), text, title, flags);
 }
 
 void SettingsWindow::OnTimer(int timer) {
@@ -465,7 +486,7 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
       break;
     case ArrangeButton:
       if (event == ui::Event::Clicked) {
-        OpenMonitorWindow(Hwnd(), [this](int left, int top) {
+        OpenMonitorWindow(Hwnd(), clock_.Hwnd(), [this](int left, int top) {
           SetText(OffsetLeft, OffsetText(left));
           SetText(OffsetTop, OffsetText(top));
         });

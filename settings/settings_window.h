@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings.h"
@@ -87,6 +88,9 @@ class SettingsWindow : public ui::Form {
   // Tells the operator about the first field "保存" cannot take and puts the
   // cursor there; false when every field can be saved.
   bool RefuseUnusableFields();
+  // A message box owned by this window, kept off the clock's monitor
+  // (ui::ShowMessageOffAir); the answer.
+  int Tell(std::string_view text, std::string_view title, UINT flags);
   void ShowStart(const std::string& startTime);
   void SetComposedStart(std::string composed);
   // The settings as the window holds them now.

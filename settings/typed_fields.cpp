@@ -1,5 +1,6 @@
 #include "settings/typed_fields.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "clock/date_time.h"
@@ -56,6 +57,14 @@ constexpr FieldRule kRules[] = {
 static_assert(kMaxProgrammeMinutes == 10080 && kMaxResetWaitSeconds == 86400,
               "the messages name the bounds");
 
+constexpr FieldRule kOffsetRules[] = {
+    {ScheduleField::OffsetLeft, kHighestOffset,
+     "手动偏移的左边无法识别：请输入-32768到32767之间的整数。"},
+    {ScheduleField::OffsetTop, kHighestOffset,
+     "手动偏移的顶边无法识别：请输入-32768到32767之间的整数。"},
+};
+static_assert(kLowestOffset == -32768 && kHighestOffset == 32767, "the messages name the bounds");
+
 }  // namespace
 
 std::string NormaliseNumberText(std::string_view text) {
@@ -81,12 +90,33 @@ std::optional<int> ReadWholeNumber(std::string_view text, int highest) {
   return static_cast<int>(value);
 }
 
+std::optional<int> ReadOffset(std::string_view text) {
+  const std::string plain = NormaliseNumberText(text);
+  const bool negative = !plain.empty() && plain.front() == '-';
+  const std::string_view digits = std::string_view(plain).substr(negative ? 1 : 0);
+  if (digits.empty()) return std::nullopt;
+  // The magnitude may reach one past the highest only below zero.
+  const long long highest = negative ? -static_cast<long long>(kLowestOffset) : kHighestOffset;
+  long long value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > highest) return std::nullopt;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
 std::optional<FieldProblem> CheckScheduleFields(const ScheduleTexts& texts) {
   const std::string* const typed[] = {&texts.start.hour, &texts.start.minute, &texts.start.second,
                                       &texts.programmeMinutes, &texts.resetWait};
   static_assert(std::size(typed) == std::size(kRules));
   int values[std::size(kRules)] = {};
   for (size_t i = 0; i < std::size(kRules); ++i) {
+    // A wait left empty reads as 0; it matters only to the automatic move.
+    if (kRules[i].field == ScheduleField::ResetWait && !texts.autoReset &&
+        NormaliseNumberText(*typed[i]).empty()) {
+      continue;
+    }
     const std::optional<int> value = ReadWholeNumber(*typed[i], kRules[i].highest);
     if (!value) return FieldProblem{kRules[i].field, kRules[i].message};
     values[i] = *value;
@@ -102,6 +132,29 @@ std::optional<FieldProblem> CheckScheduleFields(const ScheduleTexts& texts) {
     return FieldProblem{ScheduleField::StartHour, "开播时间无法识别：请检查日期和时、分、秒。"};
   }
   return std::nullopt;
+}
+
+std::optional<FieldProblem> CheckOffsetFields(std::string_view left, std::string_view top) {
+  const std::string_view typed[] = {left, top};
+  static_assert(std::size(typed) == std::size(kOffsetRules));
+  for (size_t i = 0; i < std::size(kOffsetRules); ++i) {
+    if (!ReadOffset(typed[i])) return FieldProblem{kOffsetRules[i].field, kOffsetRules[i].message};
+  }
+  return std::nullopt;
+}
+
+std::vector<ProfileWrite> WithoutKeysLeftEmpty(std::vector<ProfileWrite> writes,
+                                               const Settings& before) {
+  std::erase_if(writes, [&before](const ProfileWrite& write) {
+    if (!write.value.empty()) return false;
+    for (const SettingKey& entry : kSettingKeys) {
+      if (entry.section == write.section && entry.key == write.key) {
+        return (before.*entry.member).empty();
+      }
+    }
+    return false;
+  });
+  return writes;
 }
 
 }  // namespace vantrel

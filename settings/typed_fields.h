@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "config/settings.h"
 #include "settings/start_time.h"
 
 namespace vantrel {
@@ -18,6 +20,12 @@ namespace vantrel {
 inline constexpr int kMaxProgrammeMinutes = 7 * 24 * 60;
 // The largest wait before the automatic move, in seconds: one day.
 inline constexpr int kMaxResetWaitSeconds = 24 * 60 * 60;
+// The reach of the clock window's left and top edge, in desktop pixels: the
+// coordinates Windows gives a window on the virtual desktop (16 bits with
+// their sign). A monitor the arrangement places lies within them; a number
+// past them is a typing slip.
+inline constexpr int kLowestOffset = -32768;
+inline constexpr int kHighestOffset = 32767;
 
 // `text` with full-width digits (GBK A3B0..A3B9) and the full-width plus and
 // minus signs replaced by their ASCII forms, and without the spaces around it
@@ -29,14 +37,30 @@ std::string NormaliseNumberText(std::string_view text);
 // decimal digits (leading zeros allowed, no sign) from 0 to `highest`.
 std::optional<int> ReadWholeNumber(std::string_view text, int highest);
 
-// The fields on the first page "保存" checks, in the order they are checked.
-enum class ScheduleField { StartHour, StartMinute, StartSecond, ProgrammeMinutes, ResetWait };
+// The value of `text` when, after normalisation, it is a whole number of
+// decimal digits with an optional minus sign (no plus) from kLowestOffset to
+// kHighestOffset.
+std::optional<int> ReadOffset(std::string_view text);
+
+// The fields "保存" checks on the first two pages, in the order they are
+// checked.
+enum class ScheduleField {
+  StartHour,
+  StartMinute,
+  StartSecond,
+  ProgrammeMinutes,
+  ResetWait,
+  OffsetLeft,
+  OffsetTop,
+};
 
 struct ScheduleTexts {
   int year = 0, month = 0, day = 0;  // the date picker's date
   TimeFields start;                  // the three time fields as typed
   std::string programmeMinutes;
   std::string resetWait;
+  // "节目结束后自动重置日期" ticked: only then does an empty wait count.
+  bool autoReset = false;
 };
 
 struct FieldProblem {
@@ -48,7 +72,21 @@ struct FieldProblem {
 // reads as a value the clock can use: the time fields as whole numbers within
 // a day (0 to 23, 0 to 59, 0 to 59) whose start reads back as that time, the
 // programme length from 0 to kMaxProgrammeMinutes, the wait from 0 to
-// kMaxResetWaitSeconds.
+// kMaxResetWaitSeconds. An empty wait (a file without it, where the automatic
+// move was never used) reads as 0 and is taken while the move is off.
 std::optional<FieldProblem> CheckScheduleFields(const ScheduleTexts& texts);
+
+// The first of the clock window's offsets (the "显示设置" page's left and top
+// edge) that "保存" must refuse, with its message: one that is not a whole
+// number ReadOffset takes.
+std::optional<FieldProblem> CheckOffsetFields(std::string_view left, std::string_view top);
+
+// `writes` (a save's, SaveWrites) without the keys that would go to the file
+// empty while `before` (the settings as loaded or last saved) has them empty:
+// such a key is missing from the file or already empty there, and writing it
+// would only add a key the file lacked. Each of these keys still reads as it
+// did.
+std::vector<ProfileWrite> WithoutKeysLeftEmpty(std::vector<ProfileWrite> writes,
+                                               const Settings& before);
 
 }  // namespace vantrel

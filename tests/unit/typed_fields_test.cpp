@@ -125,6 +125,15 @@ TEST(CheckScheduleFieldsTest, AcceptsWhatTheClockCanUse) {
       {"a week long", [](ScheduleTexts& t) { t.programmeMinutes = "10080"; }},
       {"full-width length", [](ScheduleTexts& t) { t.programmeMinutes = FW_9 FW_0; }},
       {"no wait", [](ScheduleTexts& t) { t.resetWait = "0"; }},
+      // A file without [自动化]: the wait is empty and the move off.
+      {"empty wait with the move off", [](ScheduleTexts& t) { t.resetWait = ""; }},
+      {"spaces for the wait with the move off",
+       [](ScheduleTexts& t) { t.resetWait = " " FW_SPACE; }},
+      {"a wait with the move on",
+       [](ScheduleTexts& t) {
+         t.resetWait = "60";
+         t.autoReset = true;
+       }},
       {"a day's wait", [](ScheduleTexts& t) { t.resetWait = "86400"; }},
       {"leap day",
        [](ScheduleTexts& t) {
@@ -175,8 +184,21 @@ TEST(CheckScheduleFieldsTest, RefusesWhatTheClockCannotUseNamingTheField) {
        ScheduleField::ProgrammeMinutes, "节目时长无法识别：请输入0到10080之间的整数分钟数。"},
       {"absurd length", [](ScheduleTexts& t) { t.programmeMinutes = "99999999999"; },
        ScheduleField::ProgrammeMinutes, "节目时长无法识别：请输入0到10080之间的整数分钟数。"},
-      {"empty wait", [](ScheduleTexts& t) { t.resetWait = ""; }, ScheduleField::ResetWait,
-       "自动重置等待时间无法识别：请输入0到86400之间的整数秒数。"},
+      {"empty wait with the move on",
+       [](ScheduleTexts& t) {
+         t.resetWait = "";
+         t.autoReset = true;
+       },
+       ScheduleField::ResetWait, "自动重置等待时间无法识别：请输入0到86400之间的整数秒数。"},
+      {"a space for the wait with the move on",
+       [](ScheduleTexts& t) {
+         t.resetWait = FW_SPACE;
+         t.autoReset = true;
+       },
+       ScheduleField::ResetWait, "自动重置等待时间无法识别：请输入0到86400之间的整数秒数。"},
+      // Typed wrong is wrong whether the move is on or not.
+      {"letters for the wait with the move off", [](ScheduleTexts& t) { t.resetWait = "abc"; },
+       ScheduleField::ResetWait, "自动重置等待时间无法识别：请输入0到86400之间的整数秒数。"},
       {"negative wait", [](ScheduleTexts& t) { t.resetWait = "-1"; }, ScheduleField::ResetWait,
        "自动重置等待时间无法识别：请输入0到86400之间的整数秒数。"},
       {"over a day's wait", [](ScheduleTexts& t) { t.resetWait = "86401"; },
@@ -209,6 +231,121 @@ TEST(CheckScheduleFieldsTest, RefusesWhatTheClockCannotUseNamingTheField) {
     ASSERT_TRUE(problem) << c.what;
     EXPECT_EQ(problem->field, c.field) << c.what;
     EXPECT_EQ(problem->message, c.message) << c.what;
+  }
+}
+
+TEST(ReadOffsetTest, TakesWholeNumbersWithinTheDesktopsReach) {
+  const struct {
+    const char* typed;
+    std::optional<int> value;
+  } cases[] = {
+      {"0", 0},
+      {"1920", 1920},
+      {"-1920", -1920},
+      {"-1080", -1080},
+      {"0010", 10},
+      {"-0", 0},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {FW_MINUS FW_2 FW_0, -20},
+      {" -5 ", -5},
+      {FW_SPACE "1" FW_9 "2" FW_0 FW_SPACE, 1920},
+      {"32768", std::nullopt},
+      {"-32769", std::nullopt},
+      {"19200000000", std::nullopt},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"-", std::nullopt},
+      {"--5", std::nullopt},
+      {"+5", std::nullopt},
+      {"5-", std::nullopt},
+      {"12.5", std::nullopt},
+      {"1 920", std::nullopt},
+      {"0x10", std::nullopt},
+      {"abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadOffset(c.typed), c.value) << testing::PrintToString(c.typed);
+  }
+}
+
+TEST(CheckOffsetFieldsTest, RefusesAnOffsetTheClockCannotTakeNamingIt) {
+  constexpr const char* kLeft = "手动偏移的左边无法识别：请输入-32768到32767之间的整数。";
+  constexpr const char* kTop = "手动偏移的顶边无法识别：请输入-32768到32767之间的整数。";
+  const struct {
+    const char* left;
+    const char* top;
+    std::optional<ScheduleField> field;  // none: taken
+    const char* message;
+  } cases[] = {
+      {"0", "0", std::nullopt, ""},
+      {"-1920", "-1080", std::nullopt, ""},
+      {"3840", "2160", std::nullopt, ""},
+      {FW_MINUS "1920", " 0 ", std::nullopt, ""},
+      {"", "0", ScheduleField::OffsetLeft, kLeft},
+      {"abc", "0", ScheduleField::OffsetLeft, kLeft},
+      {"1920.5", "0", ScheduleField::OffsetLeft, kLeft},
+      {"99999", "0", ScheduleField::OffsetLeft, kLeft},
+      {"0", "", ScheduleField::OffsetTop, kTop},
+      {"0", "-40000", ScheduleField::OffsetTop, kTop},
+      {"0", "+10", ScheduleField::OffsetTop, kTop},
+      // The left edge is named first when both are wrong.
+      {"x", "y", ScheduleField::OffsetLeft, kLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.left) + " " + testing::PrintToString(c.top));
+    const std::optional<FieldProblem> problem = CheckOffsetFields(c.left, c.top);
+    ASSERT_EQ(problem.has_value(), c.field.has_value()) << (problem ? problem->message : "");
+    if (!problem) continue;
+    EXPECT_EQ(problem->field, *c.field);
+    EXPECT_EQ(problem->message, c.message);
+  }
+}
+
+TEST(WithoutKeysLeftEmptyTest, LeavesOutOnlyKeysEmptyBeforeAndAfter) {
+  Settings lacking;  // a file without [自动化]: both keys read as empty
+  lacking.StartTime = "2030/5/1/8/30/0";
+  lacking.ProgrammeMinutes = "60";
+  lacking.MonitorNumber = "1";
+  lacking.OffsetLeft = "0";
+  lacking.OffsetTop = "0";
+  lacking.TextMargin = "10";
+  lacking.DigitMargin = "30";
+  lacking.FontSize = "300";
+  Settings had = lacking;
+  had.AutoReset = "假";
+  had.ResetWaitSeconds = "60";
+  const struct {
+    const char* what;
+    const Settings* before;
+    std::string autoReset, wait;    // as the save has them
+    std::vector<std::string> keys;  // the automation keys written
+  } cases[] = {
+      {"lacking, left off and empty", &lacking, "", "", {}},
+      {"lacking, a wait typed", &lacking, "", "30", {"等待时间"}},
+      {"lacking, the move ticked", &lacking, "真", "30", {"自动重置", "等待时间"}},
+      {"lacking, the move ticked, no wait", &lacking, "真", "", {"自动重置"}},
+      {"had them, the wait emptied", &had, "假", "", {"自动重置", "等待时间"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings after = *c.before;
+    after.AutoReset = c.autoReset;
+    after.ResetWaitSeconds = c.wait;
+    const std::vector<ProfileWrite> all = SaveWrites(after);
+    const std::vector<ProfileWrite> kept = WithoutKeysLeftEmpty(all, *c.before);
+    std::vector<std::string> automation;
+    for (const ProfileWrite& w : kept) {
+      if (w.section == kAutomationSection) automation.emplace_back(w.key);
+    }
+    EXPECT_EQ(automation, c.keys);
+    // Every other key is written as before, in its order.
+    std::vector<ProfileWrite> others = all;
+    std::erase_if(others, [](const ProfileWrite& w) { return w.section == kAutomationSection; });
+    std::vector<ProfileWrite> keptOthers = kept;
+    std::erase_if(keptOthers,
+                  [](const ProfileWrite& w) { return w.section == kAutomationSection; });
+    EXPECT_EQ(keptOthers, others);
   }
 }
 

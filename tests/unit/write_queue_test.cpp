@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/profile.h"
@@ -174,6 +175,31 @@ TEST(WriteQueueTest, TheEndWritesWhatIsQueued) {
   }
   EXPECT_EQ(file.Calls().size(), 2u);
   EXPECT_EQ(file.content, "[配置项]\r\n开播时间=2024/5/1/8/30/0\r\n节目时长=90\r\n");
+}
+
+// Quitting without waiting: the sets not begun are dropped, the write under
+// way goes on, and the queue's end waits for it however long it is held past
+// the end's own wait, so that the process never ends in the middle of it.
+TEST(WriteQueueTest, AbandonDropsTheQueuedSetsAndTheEndWaitsForTheWriteUnderWay) {
+  FakeConfig file;
+  file.Hold();
+  std::thread releaser;
+  {
+    ConfigWriteQueue queue(file.Step(), nullptr);
+    queue.Write(std::vector{Start("2024/5/1/8/30/0")}, "");
+    ASSERT_TRUE(file.WaitForCalls(1));
+    queue.Write(std::vector{Minutes("90")}, "");
+    queue.Write(std::vector{Minutes("45")}, "");
+    EXPECT_EQ(queue.Abandon(), 2u);
+    EXPECT_FALSE(queue.Finish(0ms));  // the held write is still under way
+    releaser = std::thread([&file] {
+      std::this_thread::sleep_for(ConfigWriteQueue::kExitWait + 1s);
+      file.Release();
+    });
+  }
+  EXPECT_EQ(file.Calls().size(), 1u);
+  EXPECT_EQ(file.content, "[配置项]\r\n开播时间=2024/5/1/8/30/0\r\n");
+  releaser.join();
 }
 
 // The caller's names need not outlive the call.

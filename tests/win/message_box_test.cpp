@@ -1,6 +1,8 @@
 // Message boxes kept off the monitor on air, on real windows: the box lands
 // centred on the monitor chosen from the (pretended) monitors, and stays where
-// the system puts it when there is no other monitor.
+// the system puts it when there is no other monitor. The settings window's
+// boxes ("无法保存", the "NTP校时" warnings, which go the same way) and the
+// arrangement window's error go there too.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock_window.h"
+#include "config/settings.h"
+#include "monitors/monitor_window.h"
+#include "resources/monitor_form.h"
+#include "settings/settings_window.h"
 #include "tests/support/desktop_rects.h"
 #include "ui/message_box_win.h"
 #include "ui/toolkit.h"
@@ -24,6 +31,8 @@ std::vector<DesktopRect> Pretended() { return pretended; }
 
 constexpr char kTitle[] = "退出程序";
 const std::wstring kWideTitle = L"\u9000\u51fa\u7a0b\u5e8f";
+// The title of the box the timer answers.
+std::wstring awaitedTitle = kWideTitle;
 
 // The box as it was seen shown, answered Cancel by a timer of the thread
 // while the box runs its own message loop.
@@ -35,7 +44,7 @@ BOOL CALLBACK FindBox(HWND window, LPARAM) {
   wchar_t title[64] = {};
   GetClassNameW(window, name, 16);
   GetWindowTextW(window, title, 64);
-  if (std::wstring(name) == L"#32770" && kWideTitle == title && IsWindowVisible(window)) {
+  if (std::wstring(name) == L"#32770" && awaitedTitle == title && IsWindowVisible(window)) {
     foundBox = window;
     return FALSE;
   }
@@ -68,6 +77,7 @@ class MessageBoxTest : public ::testing::Test {
 
   void TearDown() override {
     SetMonitorLister(nullptr);
+    awaitedTitle = kWideTitle;
     for (HWND window : windows) DestroyWindow(window);
   }
 
@@ -174,6 +184,139 @@ TEST_F(MessageBoxTest, AMovedBoxLeavesTheNextPlainBoxAlone) {
   const DesktopRect moved = Shown(true, owner, owner, nullptr);
   EXPECT_GE(moved.left, kRight.left);
   EXPECT_EQ(Shown(false, owner, nullptr, nullptr), plain);
+}
+
+void Place(HWND window, const DesktopRect& at) {
+  SetWindowPos(window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+struct WindowCase {
+  const char* name;
+  std::vector<DesktopRect> monitors;
+  DesktopRect clock;
+  DesktopRect working;  // the settings window, or the arrangement window's owner
+  DesktopRect expectedMonitor;
+};
+
+// (A box owned by a window on the primary lands centred there by itself: the
+// cases put it elsewhere.)
+const WindowCase kWindowCases[] = {
+    {"window over the clock on the primary",
+     {kPrimary, kRight},
+     kPrimary,
+     DesktopRect{200, 200, 800, 600},
+     kRight},
+    {"clock on the right, window on the left",
+     {kPrimary, kRight, kLeft},
+     kRight,
+     DesktopRect{-1000, 300, -400, 700},
+     kLeft},
+};
+
+// Settings "保存" takes but for what a test empties.
+Settings UsableSettings() {
+  Settings settings;
+  settings.StartTime = "2030/5/1/8/30/0";
+  settings.ProgrammeMinutes = std::string("60");
+  settings.ResetWaitSeconds = std::string("5");
+  return settings;
+}
+
+// "保存" refusing an emptied hour: "无法保存" is the settings window's, shown
+// through the step its "NTP校时" warnings take too.
+TEST_F(MessageBoxTest, TheSettingsWindowsBoxesStayOffTheClock) {
+  InitializeToolkit();
+  awaitedTitle = L"\u65e0\u6cd5\u4fdd\u5b58";  // 无法保存
+  for (const WindowCase& c : kWindowCases) {
+    SCOPED_TRACE(c.name);
+    pretended = c.monitors;
+    SetMonitorLister(&Pretended);
+    Settings settings = UsableSettings();
+    ClockWindow clock;
+    ASSERT_TRUE(clock.Create(nullptr));
+    Place(clock.Hwnd(), c.clock);
+    SettingsWindow window(settings, clock);
+    ASSERT_TRUE(window.Create(clock.Hwnd()));
+    Place(window.Hwnd(), c.working);
+    window.SetText(SettingsControl::StartHour, "");
+    seenBox.reset();
+    SetTimer(nullptr, 0, 20, &AnswerBox);
+    window.SaveSettings();
+    ASSERT_TRUE(seenBox.has_value()) << "no box";
+    const DesktopRect box = Desktop(*seenBox);
+    EXPECT_EQ(box, CentredIn(c.expectedMonitor, box.right - box.left, box.bottom - box.top));
+    window.Destroy();
+    clock.Destroy();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+}
+
+// The arrangement window: a placement clicked with no monitor chosen for it.
+HWND arrangement = nullptr;
+bool placementClicked = false;
+
+BOOL CALLBACK FindArrangement(HWND window, LPARAM) {
+  wchar_t title[32] = {};
+  GetWindowTextW(window, title, 32);
+  if (std::wstring(title) == L"\u81ea\u52a8\u8ba1\u7b97" && IsWindowVisible(window)) {  // 自动计算
+    arrangement = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK DriveArrangement(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (!arrangement) EnumThreadWindows(GetCurrentThreadId(), &FindArrangement, 0);
+  if (!arrangement) return;
+  if (!placementClicked) {
+    placementClicked = true;
+    PostMessageW(GetDlgItem(arrangement, 1000 + static_cast<int>(MonitorControl::BelowLeft)),
+                 BM_CLICK, 0, 0);
+    return;
+  }
+  if (seenBox) {
+    KillTimer(nullptr, timer);
+    PostMessageW(arrangement, WM_CLOSE, 0, 0);
+    return;
+  }
+  AnswerBox(nullptr, 0, 0, 0);
+}
+
+TEST_F(MessageBoxTest, TheArrangementWindowsErrorStaysOffTheClock) {
+  awaitedTitle = L"\u9519\u8bef";  // 错误
+  // The arrangement window centres itself over its owner within the real
+  // screen, which is the pretended primary: the owner stays there.
+  const WindowCase cases[] = {
+      {"clock on the primary",
+       {kPrimary, kRight},
+       kPrimary,
+       DesktopRect{200, 200, 800, 600},
+       kRight},
+      {"clock on the primary, three monitors",
+       {kAbove, kPrimary, kLeft},
+       kPrimary,
+       DesktopRect{200, 200, 800, 600},
+       kAbove},
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pretended = c.monitors;
+    SetMonitorLister(&Pretended);
+    HWND clock = Window(c.clock);
+    HWND owner = Window(c.working);
+    arrangement = nullptr;
+    placementClicked = false;
+    seenBox.reset();
+    SetTimer(nullptr, 0, 50, &DriveArrangement);
+    bool placed = false;
+    OpenMonitorWindow(owner, clock, [&placed](int, int) { placed = true; });
+    ASSERT_TRUE(seenBox.has_value()) << "no box";
+    EXPECT_FALSE(placed);
+    const DesktopRect box = Desktop(*seenBox);
+    EXPECT_EQ(box, CentredIn(c.expectedMonitor, box.right - box.left, box.bottom - box.top));
+  }
 }
 
 }  // namespace

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "tests/support/desktop_rects.h"
+#include "ui/message_box_win.h"
 
 namespace vantrel {
 namespace {
@@ -172,11 +178,40 @@ TEST_F(SingleInstanceTest, BringingForwardRestoresAMinimisedWindowAndActivatesIt
   EXPECT_EQ(after.right - after.left, before.right - before.left);
 }
 
+// The monitors the copy is made to see: VANTREL_TEST_MONITORS, rectangles
+// "left,top,right,bottom" parted by ";".
+std::vector<ui::DesktopRect> pretendedMonitors;
+std::vector<ui::DesktopRect> PretendedMonitors() { return pretendedMonitors; }
+
+std::string MonitorsText(const std::vector<ui::DesktopRect>& monitors) {
+  std::string text;
+  for (const ui::DesktopRect& r : monitors) {
+    if (!text.empty()) text += ";";
+    text += std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+            "," + std::to_string(r.bottom);
+  }
+  return text;
+}
+
 // The copy started by the test below: runs the guard, then ends with 7 if the
 // guard let it go on.
 TEST(SingleInstanceSecondCopy, DISABLED_RunsTheGuard) {
   const char* marker = std::getenv("VANTREL_TEST_MARKER");
   ASSERT_NE(marker, nullptr);
+  const char* monitors = std::getenv("VANTREL_TEST_MONITORS");
+  if (monitors && *monitors) {
+    std::string rest = monitors;
+    while (!rest.empty()) {
+      const size_t end = rest.find(';');
+      ui::DesktopRect r;
+      ASSERT_EQ(std::sscanf(rest.substr(0, end).c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.right,
+                            &r.bottom),
+                4);
+      pretendedMonitors.push_back(r);
+      rest = end == std::string::npos ? "" : rest.substr(end + 1);
+    }
+    ui::SetMonitorLister(&PretendedMonitors);
+  }
   SingleInstanceGuard(marker, "请勿重复运行程序。", MB_ICONINFORMATION);
   ExitProcess(7);
 }
@@ -205,9 +240,12 @@ TEST(SingleInstanceSecondCopy, DISABLED_SearchesWithAWindowOfItsOwn) {
 
 class SecondCopyTest : public SingleInstanceTest {
  protected:
-  // Starts this program as a second copy running the guard with `marker`.
-  PROCESS_INFORMATION StartSecondCopy(const std::string& marker) {
+  // Starts this program as a second copy running the guard with `marker`,
+  // seeing `monitors` (none: the system's).
+  PROCESS_INFORMATION StartSecondCopy(const std::string& marker,
+                                      const std::vector<ui::DesktopRect>& monitors = {}) {
     SetEnvironmentVariableA("VANTREL_TEST_MARKER", marker.c_str());
+    SetEnvironmentVariableA("VANTREL_TEST_MONITORS", MonitorsText(monitors).c_str());
     return StartCopy(L"SingleInstanceSecondCopy.DISABLED_RunsTheGuard");
   }
 
@@ -281,6 +319,64 @@ TEST_F(SecondCopyTest, ShowsTheNoticeBringsTheRunningCopyForwardAndEndsWithZero)
 
   EXPECT_EQ(Finish(process), 0u);
   EXPECT_EQ(GetActiveWindow(), main);
+}
+
+// With more than one monitor the notice stays off the running copy's clock:
+// on the monitor of the clock's settings window when that is shown there,
+// else on the primary, else another.
+TEST_F(SecondCopyTest, TheNoticeStaysOffTheRunningCopysClock) {
+  using namespace ui::test_monitors;
+  struct Case {
+    const char* name;
+    std::vector<ui::DesktopRect> monitors;
+    ui::DesktopRect clock;
+    std::optional<ui::DesktopRect> settings;  // owned by the clock; none: hidden
+    ui::DesktopRect expected;
+  };
+  const Case cases[] = {
+      {"clock on the right", {kPrimary, kRight}, kRight, std::nullopt, kPrimary},
+      {"clock on the primary", {kPrimary, kRight}, kPrimary, std::nullopt, kRight},
+      {"clock on the right, settings on the left",
+       {kPrimary, kRight, kLeft},
+       kRight,
+       ui::DesktopRect{-1000, 300, -400, 700},
+       kLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string marker = UniqueMarker("placed");
+    ASSERT_TRUE(ClaimInstanceMarker(marker));
+    HWND clock = Make(WS_POPUP | WS_VISIBLE);
+    SetWindowPos(clock, nullptr, c.clock.left, c.clock.top, c.clock.right - c.clock.left,
+                 c.clock.bottom - c.clock.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND settings = nullptr;
+    if (c.settings) {
+      settings = Make(WS_POPUP | WS_VISIBLE, clock);
+      SetWindowPos(settings, nullptr, c.settings->left, c.settings->top,
+                   c.settings->right - c.settings->left, c.settings->bottom - c.settings->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    Pump();
+    PROCESS_INFORMATION process = StartSecondCopy(marker, c.monitors);
+    HWND notice = nullptr;
+    // Once shown it has been moved, if at all.
+    for (int i = 0; i < 400 && !(notice && IsWindowVisible(notice)); ++i) {
+      Pump();
+      Sleep(50);
+      notice = FindWindowW(L"#32770", L"友情提醒:");
+    }
+    ASSERT_NE(notice, nullptr) << "no notice";
+    RECT box{};
+    GetWindowRect(notice, &box);
+    PostMessageW(notice, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(Finish(process), 0u);
+    const ui::DesktopRect shown{box.left, box.top, box.right, box.bottom};
+    EXPECT_EQ(shown, ui::CentredIn(c.expected, box.right - box.left, box.bottom - box.top));
+    if (settings) DestroyWindow(settings);
+    DestroyWindow(clock);
+    windows.clear();
+    Pump();
+  }
 }
 
 }  // namespace
