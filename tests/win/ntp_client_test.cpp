@@ -62,13 +62,27 @@ constexpr const char* kFailureShown = "1970-1-1 0:0:0:0";
 constexpr int kTries = 6;
 // A round trip longer than the path's by more than this is no exchange with
 // the fake server but a fault.
-constexpr double kMaxExcessMs = 40;
+// Generous, for a loaded machine: the fault it must catch is the server's
+// holding time counted into the round trip (150 ms in a case below).
+constexpr double kMaxExcessMs = 100;
 
 // The transmit time of a request the fake server received.
 NtpTime TransmitOf(const std::vector<std::uint8_t>& request) {
   NtpTimestamp transmit{};
   std::copy_n(request.begin() + 40, 8, transmit.begin());
   return NtpTimeOf(transmit);
+}
+
+// How long after the first request to server `a` the first request to server
+// `b` went out, by the transmit times they carry. A client that waits out a
+// server's second makes this at least kNtpReceiveTimeoutMs by construction,
+// however fast or slow the machine.
+double RequestGapMs(const FakeNtpServers& fake, std::size_t a, std::size_t b) {
+  const auto first = fake.Requests(a);
+  const auto second = fake.Requests(b);
+  if (first.empty() || second.empty()) return -1e18;
+  return static_cast<double>(NanosBetween(TransmitOf(second[0]), TransmitOf(first[0]))) /
+         kNanosPerMilli;
 }
 
 std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -214,9 +228,10 @@ TEST(QueryBeijingTimeTest, EveryRequestCarriesATransmitTimeOfItsOwn) {
   const std::set<NtpTime> transmits{TransmitOf(requests[0]), TransmitOf(requests[1]),
                                     TransmitOf(requests[2])};
   EXPECT_EQ(transmits.size(), 3u);
-  // Each is the clock at its own sending, a second after the one before.
-  EXPECT_NEAR(static_cast<double>(NanosBetween(TransmitOf(requests[1]), TransmitOf(requests[0]))),
-              1e9, 0.2e9);
+  // Each is the clock at its own sending, after the second the one before
+  // was given.
+  EXPECT_GE(NanosBetween(TransmitOf(requests[1]), TransmitOf(requests[0])), 950 * kNanosPerMilli);
+  EXPECT_GE(NanosBetween(TransmitOf(requests[2]), TransmitOf(requests[1])), 950 * kNanosPerMilli);
 }
 
 TEST(QueryBeijingTimeTest, LateReplyToAnEarlierAttemptOnTheSameServerIsNotTaken) {
@@ -320,12 +335,11 @@ TEST(QueryBeijingTimeTest, ServerTimeBeforeTheBuildOrFiftyYearsOnIsNotBelieved) 
   for (const auto& c : cases) {
     FakeNtpServers fake({AnsweringAt(c.utc), Answering(kSecondAhead)});
     ASSERT_TRUE(fake.Ready());
-    const auto start = std::chrono::steady_clock::now();
     const NtpResult result = Query(fake);
     EXPECT_TRUE(OffsetIs(result, kSecondAhead)) << c.what;
     EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1})) << c.what;
     // Its answer was the server's word: no need to wait out its second.
-    EXPECT_LT(MillisecondsSince(start), 700) << c.what;
+    EXPECT_LT(RequestGapMs(fake, 0, 1), kNtpReceiveTimeoutMs) << c.what;
 
     FakeNtpServers alone({AnsweringAt(c.utc)});
     ASSERT_TRUE(alone.Ready());
@@ -354,12 +368,10 @@ TEST(QueryBeijingTimeTest, SilentServerIsGivenASecondThenTheNextIsAsked) {
   EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 0}));
   EXPECT_GE(took, 950);
-  EXPECT_LT(took, 1900);
-  // The second request is stamped when it is sent, a second after the first.
-  ASSERT_EQ(fake.Requests(0).size(), 1u);
-  ASSERT_EQ(fake.Requests(1).size(), 1u);
-  EXPECT_GE(NanosBetween(TransmitOf(fake.Requests(1)[0]), TransmitOf(fake.Requests(0)[0])),
-            950 * kNanosPerMilli);
+  // The second request is stamped when it is sent, a second after the first:
+  // one second, not two.
+  EXPECT_GE(RequestGapMs(fake, 0, 1), 950);
+  EXPECT_LT(RequestGapMs(fake, 0, 1), 2 * kNtpReceiveTimeoutMs - 100);
 }
 
 TEST(QueryBeijingTimeTest, NoAnswerGivesTheFailureTimeAfterAskingEveryServerOnce) {
@@ -373,8 +385,10 @@ TEST(QueryBeijingTimeTest, NoAnswerGivesTheFailureTimeAfterAskingEveryServerOnce
   EXPECT_EQ(FormatTimeWithMillis(result.beijing), kFailureShown);
   EXPECT_EQ(result.sample, NtpSample{});
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
+  // A second for each, not two.
   EXPECT_GE(took, 1900);
-  EXPECT_LT(took, 3000);
+  EXPECT_GE(RequestGapMs(fake, 0, 1), 950);
+  EXPECT_LT(RequestGapMs(fake, 0, 1), 2 * kNtpReceiveTimeoutMs - 100);
 }
 
 struct BadReplyCase {
@@ -461,19 +475,19 @@ TEST(QueryBeijingTimeTest, StrayDatagramsDoNotEndTheWaitForTheRealAnswer) {
   const NtpResult result = Query(fake);
   const std::int64_t took = MillisecondsSince(start);
   EXPECT_TRUE(result.answered);
+  // The real answer ended the wait: after its second had run out the first
+  // server's answer would count for nothing and the second server be asked.
   EXPECT_TRUE(OffsetIs(result, kFirstAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0}));
   EXPECT_GE(took, 280);
-  EXPECT_LT(took, 900);
 }
 
 TEST(QueryBeijingTimeTest, UnusableAnswerToOurRequestMovesOnWithoutWaitingOutTheSecond) {
   FakeNtpServers fake({Replying(kFirstAhead, {Tampered([](NtpPacket& p) { p[1] = 16; })}),
                        Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
-  const auto start = std::chrono::steady_clock::now();
   const NtpResult result = Query(fake);
-  EXPECT_LT(MillisecondsSince(start), 700);
+  EXPECT_LT(RequestGapMs(fake, 0, 1), kNtpReceiveTimeoutMs);
   EXPECT_TRUE(OffsetIs(result, kSecondAhead));
 }
 
@@ -593,7 +607,8 @@ TEST(QueryBeijingTimeTest, StopEndsTheQueryWithoutAnAnswer) {
   stopper.join();
   EXPECT_FALSE(result.answered);
   EXPECT_EQ(result.beijing, NtpFailureTime());
-  EXPECT_LT(took, 600);
+  // Not at the end of the silent server's second.
+  EXPECT_LT(took, kNtpReceiveTimeoutMs - 100);
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0}));
 }
 
@@ -655,7 +670,8 @@ TEST(NtpServiceTest, PostsTheResultToTheWindowWithoutBlockingTheCaller) {
 
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
-  EXPECT_LT(MillisecondsSince(start), 200);
+  // The query takes at least the silent server's second.
+  EXPECT_LT(MillisecondsSince(start), kNtpReceiveTimeoutMs - 100);
   EXPECT_TRUE(service.Running());
   EXPECT_FALSE(service.TakeResult().has_value());
 
@@ -672,7 +688,9 @@ TEST(NtpServiceTest, PostsTheResultToTheWindowWithoutBlockingTheCaller) {
 }
 
 TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
-  FakeNtpServers fake({Silent(), Answering(kSecondAhead)});
+  // Two silent servers first: the query runs for two seconds before its
+  // first answer, far longer than the test takes to click.
+  FakeNtpServers fake({Silent(), Silent(), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   ResultWindow window;
   NtpService service(fake.Servers());
@@ -685,7 +703,7 @@ TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
   window.Pump(1, 5000);
   window.Pump(2, 400);
   EXPECT_EQ(window.Received(), 1);
-  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1}));
   std::optional<NtpResult> result = service.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->set_clock);
@@ -697,7 +715,7 @@ TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
   ASSERT_TRUE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
   window.Pump(2, 5000);
   EXPECT_EQ(window.Received(), 2);
-  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{2, 2}));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{2, 2, 2}));
   result = service.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result->set_clock);
@@ -729,7 +747,9 @@ TEST(NtpServiceTest, DestroyingDuringAQueryStopsItQuietly) {
   Sleep(200);
   const auto start = std::chrono::steady_clock::now();
   service.reset();
-  EXPECT_LT(MillisecondsSince(start), 500);
+  // Well before the query's three seconds, and the two that destruction waits
+  // at most.
+  EXPECT_LT(MillisecondsSince(start), 1500);
   window.Pump(1, 1500);
   EXPECT_EQ(window.Received(), 0);
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0, 0}));
@@ -813,6 +833,12 @@ class TimePageClockTest : public testing::Test {
     ASSERT_EQ(window_.Received(), before + 1);
     clock.OnResult();
   }
+  // What the page's labels show now, read by the tick of a hidden page, which
+  // never asks the servers. The first tick of a page in view would start a
+  // query of its own (the page has just come into view), and whether that
+  // query's request went out before the clock is destroyed would be a race
+  // with its worker thread.
+  static TimePageClock::Texts Shown(TimePageClock& clock) { return clock.Tick(false); }
 
   ResultWindow window_;
   std::vector<Setting> settings_;
@@ -857,10 +883,16 @@ TEST_F(TimePageClockTest, AsksWhenShownAndShowsOurClockPlusTheOffset) {
   EXPECT_NEAR(OffsetMsOfText(*texts.sample), static_cast<double>(kSecondAhead), slack)
       << *texts.sample;
 
-  // Runs on with the PC clock.
+  // Runs on with the PC clock: by as much as the clock moved between the two
+  // ticks, give or take the millisecond each label drops.
   Sleep(300);
+  const UnixNanos before_later = ReadUtcClock();
   const std::string later = *clock->Tick(true).beijing;
-  EXPECT_NEAR(Ms(UtcOfBeijingText(later) - shown), 300.0, 100.0) << *texts.beijing << " " << later;
+  const UnixNanos after_later = ReadUtcClock();
+  const double moved = Ms(UtcOfBeijingText(later) - shown);
+  EXPECT_GE(moved, Ms(before_later - after) - 1.0) << *texts.beijing << " " << later;
+  EXPECT_LE(moved, Ms(after_later - before) + 1.0) << *texts.beijing << " " << later;
+  EXPECT_GE(moved, 299.0) << *texts.beijing << " " << later;
 
   // No second query while the page stays in view within the minute.
   for (int i = 0; i < 5; ++i) clock->Tick(true);
@@ -918,7 +950,7 @@ TEST_F(TimePageClockTest, SyncSetsTheClockToTrueUtcToTheMillisecond) {
       Sync(*clock);
       ASSERT_EQ(settings_.size(), 1u) << c.what;
       EXPECT_TRUE(told_.empty()) << c.what;
-      const std::string sample = *clock->Tick(true).sample;
+      const std::string sample = *Shown(*clock).sample;
       // The page now counts the PC clock as stepped.
       EXPECT_NEAR(OffsetMsOfText(sample), 0.0, 1.0) << c.what;
       const int trip = RoundTripMsOfText(sample);
@@ -945,7 +977,7 @@ TEST_F(TimePageClockTest, SyncWithoutAnswerSetsNothingAndTellsTheOperator) {
   Sync(*clock);
   EXPECT_TRUE(settings_.empty());
   EXPECT_EQ(told_, std::vector<std::string>{kSyncNoAnswerText});
-  EXPECT_EQ(clock->Tick(true).sample, std::string("无应答"));
+  EXPECT_EQ(Shown(*clock).sample, std::string("无应答"));
 }
 
 // The clock is set from the first of two agreeing answers: within half its
@@ -984,7 +1016,7 @@ TEST_F(TimePageClockTest, SyncNeedsASecondServerThatAgreesWithinHalfASecond) {
     const std::unique_ptr<TimePageClock> clock = Clock(fake);
     Sync(*clock);
     EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1})) << c.what;
-    const std::string sample = *clock->Tick(true).sample;
+    const std::string sample = *Shown(*clock).sample;
     if (c.set) {
       EXPECT_TRUE(told_.empty()) << c.what;
       std::vector<TimeRecord> set;
@@ -1021,7 +1053,7 @@ TEST_F(TimePageClockTest, SyncWithOneServerAnsweringSetsNothingAndTellsTheOperat
     Sync(clock);
     EXPECT_TRUE(settings_.empty());
     EXPECT_EQ(told_, std::vector<std::string>{kSyncUnconfirmedText});
-    const std::string sample = *clock.Tick(true).sample;
+    const std::string sample = *Shown(clock).sample;
     EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
                 RoundTripMsOfText(sample) / 2.0 + 1.5)
         << sample;
@@ -1088,7 +1120,7 @@ TEST_F(TimePageClockTest, SyncTakesNoAnswerStampedBeforeItsRequestArrived) {
     Sync(*clock);
     EXPECT_TRUE(told_.empty()) << held_ms;
     ASSERT_EQ(settings_.size(), 1u) << held_ms;
-    const int trip = RoundTripMsOfText(*clock->Tick(true).sample);
+    const int trip = RoundTripMsOfText(*Shown(*clock).sample);
     EXPECT_TRUE(SetFrom({settings_[0].utc}, {settings_[0].called_at}, trip, kSecondAhead))
         << held_ms;
     EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1})) << held_ms;
@@ -1103,14 +1135,17 @@ TEST_F(TimePageClockTest, SyncTellsWhenTheSystemRefusesTheSetting) {
   EXPECT_EQ(settings_.size(), 1u);
   EXPECT_EQ(told_, std::vector<std::string>{kSyncRefusedText});
   // Nothing was stepped: the page still shows the measured offset.
-  const std::string sample = *clock->Tick(true).sample;
+  const std::string sample = *Shown(*clock).sample;
   EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
               RoundTripMsOfText(sample) / 2.0 + 1.5)
       << sample;
 }
 
 TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
-  FakeNtpServers fake({Silent(), Answering(kSecondAhead), Answering(kSecondAhead)});
+  // Two silent servers first: the tick's query runs for two seconds before its
+  // first answer, far longer than the test takes to click.
+  FakeNtpServers fake(
+      {Silent(), Silent(), Answering(kSecondAhead), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const std::unique_ptr<TimePageClock> clock = Clock(fake);
   clock->Tick(true);
@@ -1124,7 +1159,7 @@ TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
   EXPECT_NEAR(Ms(*UnixNanosOf(settings_[0].utc) - truth), 0.0, 5.0 + trip / 2.0)
       << "round trip " << trip << " ms";
   // The query under way went on for the second answer.
-  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1, 1}));
 }
 
 }  // namespace
