@@ -96,9 +96,13 @@ Reply AwaitReply(UdpSocket& socket, const sockaddr_in& server, const NtpTimestam
 
 }  // namespace
 
+std::string OperatorOf(const NtpServer& server) {
+  return server.operator_name.empty() ? NtpOperatorOf(server.host) : server.operator_name;
+}
+
 std::vector<NtpServer> NtpServersFrom(std::string_view list, std::uint16_t port) {
   std::vector<NtpServer> servers;
-  for (std::string& host : SplitServerList(list)) servers.push_back({std::move(host), port});
+  for (std::string& host : SplitServerList(list)) servers.push_back({std::move(host), port, {}});
   return servers;
 }
 
@@ -134,10 +138,6 @@ NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServe
   std::mt19937_64 random(RandomSeed());
 
   NtpResult result;
-  // Where the first answer came from: a second answer from there confirms
-  // nothing.
-  std::string answered_address;
-  std::uint16_t answered_port = 0;
   UnixNanos answered_at = 0;
   {
     // Closed before the socket library stops.
@@ -146,9 +146,12 @@ NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServe
       if (Stopped(stop)) break;
       if (out_of_use.contains(server)) continue;
       const std::string address = ResolveHostAddress(server.host);
-      if (result.answered && address == answered_address && server.port == answered_port) {
-        continue;
-      }
+      const std::string endpoint =
+          address.empty() ? std::string() : address + ":" + std::to_string(server.port);
+      const std::string operator_name = OperatorOf(server);
+      // Seeking confirmation: past servers that answered already and servers
+      // that cannot confirm the first prompt answer.
+      if (result.confirming && !WorthAsking(result.answers, operator_name, endpoint)) continue;
       // Read after the name lookup, which can take long, just before sending.
       const NtpTime sent = (NtpTimeFromUnixNanos(ReadUtcClock()) & ~kRandomTransmitBits) |
                            (random() & kRandomTransmitBits);
@@ -167,18 +170,16 @@ NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServe
       const NtpSample sample =
           MeasureNtpSample(sent, NtpTimeOf(ReceiveTimestampOf(reply)),
                            NtpTimeOf(TransmitTimestampOf(reply)), NtpTimeFromUnixNanos(arrived));
-      if (result.answered) {
-        result.confirmation = sample;
-        break;
+      result.answers.push_back({operator_name, endpoint, sample});
+      if (!result.answered) {
+        result.answered = true;
+        result.sample = sample;
+        result.received_ms = received_ms;
+        answered_at = arrived;
+        if (confirm == nullptr || !confirm->load()) break;
+        result.confirming = true;
       }
-      result.answered = true;
-      result.sample = sample;
-      result.received_ms = received_ms;
-      answered_at = arrived;
-      answered_address = address;
-      answered_port = server.port;
-      if (confirm == nullptr || !confirm->load()) break;
-      result.confirming = true;
+      if (ConfirmingPair(result.answers)) break;
     }
   }
   WSACleanup();
@@ -357,21 +358,22 @@ void TimePageClock::OnResult() {
 }
 
 void TimePageClock::SetPcClock(const NtpResult& result) {
-  std::optional<std::string> refusal =
-      ClockSettingRefusal(result.answered ? std::optional<NtpSample>(result.sample) : std::nullopt,
-                          result.confirmation);
-  if (!refusal) {
+  const ClockSettingDecision decision = DecideClockSetting(result.answers);
+  std::string refusal = decision.refusal;
+  if (decision.set_from) {
     // The offset holds for a while; the time set is read now.
     const UnixNanos now = read_clock_();
-    const TimeRecord utc = ClockSettingAt(now, result.sample.offset_ns);
+    const TimeRecord utc = ClockSettingAt(now, decision.set_from->offset_ns);
     if (set_clock_ && set_clock_(utc)) {
+      // The page shows the answer the clock was set from, now with the step.
+      reading_.Answered(*decision.set_from);
       reading_.ClockStepped(UnixNanosOf(utc).value_or(now) - now);
       if (onClockSet) onClockSet();
       return;
     }
     refusal = kSyncRefusedText;
   }
-  if (tell_) tell_(*refusal);
+  if (tell_) tell_(refusal);
 }
 
 }  // namespace vantrel

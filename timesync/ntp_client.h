@@ -1,9 +1,8 @@
 #pragma once
 // The NTP client of the time page: asks a list of servers in order for the
 // time and measures this PC's clock against the first usable answer (offset
-// and round trip, RFC 5905), which gives the Beijing time (UTC+8) and what the
-// PC clock is set to; the clock is set only when a second server's answer
-// confirms the first.
+// and round trip, RFC 5905), which gives the Beijing time (UTC+8). The PC
+// clock is set only from two answers that check each other (ntp_setting.h).
 //
 // A query can take seconds (a name lookup and up to a second's wait per
 // server), so the user-interface thread never runs one itself: NtpService
@@ -27,14 +26,21 @@
 #include "timesync/ntp_offset.h"
 #include "timesync/ntp_packet.h"
 #include "timesync/ntp_schedule.h"
+#include "timesync/ntp_setting.h"
 
 namespace vantrel {
 
 struct NtpServer {
   std::string host;  // host name or dotted quad
   std::uint16_t port = kNtpPort;
+  // Whose server it is; empty: NtpOperatorOf(host). Servers of one operator
+  // do not confirm each other's time.
+  std::string operator_name;
   friend auto operator<=>(const NtpServer&, const NtpServer&) = default;
 };
+
+// The operator of a server of the list.
+std::string OperatorOf(const NtpServer& server);
 
 // The hosts of a CR LF separated list, in order, each on `port`.
 std::vector<NtpServer> NtpServersFrom(std::string_view list, std::uint16_t port = kNtpPort);
@@ -56,11 +62,11 @@ struct NtpResult {
   bool answered = false;
   // The measurement of the answer that counted; zeros without one.
   NtpSample sample;
-  // The query went on down the list for a second server's answer after the
-  // first (it was asked to confirm).
+  // The query went on down the list after the first answer for two that the
+  // clock may be set from (it was asked to confirm).
   bool confirming = false;
-  // That second answer, from a server at another address than the first.
-  std::optional<NtpSample> confirmation;
+  // Every answer the query got, in list order, the first one included.
+  std::vector<NtpAnswer> answers;
   // Beijing time when the answer arrived (our clock plus the offset), or
   // NtpFailureTime when no server answered.
   TimeRecord beijing = NtpFailureTime();
@@ -83,8 +89,9 @@ struct NtpResult {
 // the server into `out_of_use`. Setting `*stop` ends the query early, without
 // an answer.
 // When `*confirm` is set by the time the first answer is in, the query goes on
-// down the list, past servers at the first one's address and port, for a
-// second answer (NtpResult::confirmation).
+// down the list, past addresses and ports that answered and past servers of
+// the first prompt answer's operator (WorthAsking), until it has two answers
+// to weigh (ConfirmingPair) or runs out of servers.
 NtpResult QueryBeijingTime(std::span<const NtpServer> servers, std::set<NtpServer>& out_of_use,
                            const std::atomic<bool>* stop = nullptr,
                            const std::atomic<bool>* confirm = nullptr);
@@ -104,7 +111,7 @@ class NtpService {
 
   // Starts a query. When it ends, `message` (wParam and lParam 0) is posted to
   // the window `notify`, whose thread then calls TakeResult. With `set_clock`
-  // the query seeks a second server's answer to confirm the first. While a
+  // the query seeks two answers to set the clock from. While a
   // query is running no other starts and the result is false; `set_clock`
   // then marks the running query's result instead, and the query seeks the
   // confirmation if it has not yet stopped looking: it measures afresh, and
@@ -158,9 +165,10 @@ class TimePageClock {
   // Every tick of the page's 100 ms timer: starts a query when one is due and
   // returns the texts for the Beijing time and the measurement labels.
   Texts Tick(bool page_visible);
-  // A click on the sync button: asks afresh (or joins the query under way),
-  // two servers at different addresses; OnResult then sets the PC clock when
-  // they agree (ClockSettingRefusal) or tells the operator why not.
+  // A click on the sync button: asks afresh (or joins the query under way) for
+  // two prompt answers from servers of two operators; OnResult then sets the
+  // PC clock from the one with the shorter round trip when they agree
+  // (DecideClockSetting) or tells the operator why not.
   void SyncPcClock();
   // The handler of `message`.
   void OnResult();

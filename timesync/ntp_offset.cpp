@@ -166,27 +166,6 @@ TimeRecord ClockSettingAt(UnixNanos now, std::int64_t offset_ns) {
   return UtcRecordOf(RoundDiv(now + offset_ns, kNanosPerMilli) * kNanosPerMilli);
 }
 
-std::optional<std::string> ClockSettingRefusal(const std::optional<NtpSample>& answer,
-                                               const std::optional<NtpSample>& confirmation) {
-  if (!answer) return kSyncNoAnswerText;
-  const auto too_slow = [](const NtpSample& sample) {
-    return std::string(kSyncTooSlowHead) + std::to_string(sample.delay_ns / kNanosPerMilli) +
-           kSyncTooSlowTail;
-  };
-  if (answer->delay_ns > kMaxSettingDelayNs) return too_slow(*answer);
-  if (!confirmation) return kSyncUnconfirmedText;
-  if (confirmation->delay_ns > kMaxSettingDelayNs) return too_slow(*confirmation);
-  // Each offset lies within 68 years, so the gap fits.
-  const std::int64_t gap = answer->offset_ns - confirmation->offset_ns;
-  const std::int64_t gap_ns = gap < 0 ? -gap : gap;
-  if (gap_ns <= kMaxConfirmGapNs) return std::nullopt;
-  const std::int64_t gap_ms = RoundDiv(gap_ns, kNanosPerMilli);
-  std::string millis = std::to_string(gap_ms % 1000);
-  millis.insert(0, 3 - millis.size(), '0');
-  return std::string(kSyncDisagreeHead) + std::to_string(gap_ms / 1000) + "." + millis +
-         kSyncDisagreeTail;
-}
-
 std::string FormatNtpSample(const NtpSample& sample) {
   // The operator reads how far this PC's clock is off: ahead of the servers
   // is +, behind is -. That is the opposite of the offset, which is what must

@@ -79,36 +79,6 @@ std::optional<UnixNanos> UnixNanosOf(const TimeRecord& utc);
 // `offset_ns`: now + offset, rounded to the millisecond a SYSTEMTIME holds.
 TimeRecord ClockSettingAt(UnixNanos now, std::int64_t offset_ns);
 
-// "NTP校时" sets the PC clock from an answer only when its round trip is at
-// most kMaxSettingDelayNs and a second server, at another address, measured
-// the same offset to within kMaxConfirmGapNs, its round trip within the same
-// bound: a single server with a wrong clock must not move the PC's.
-inline constexpr std::int64_t kMaxSettingDelayNs = 1000 * kNanosPerMilli;
-inline constexpr std::int64_t kMaxConfirmGapNs = 500 * kNanosPerMilli;
-
-// What the operator is told when "NTP校时" does not set the clock.
-inline constexpr char kSyncNoAnswerText[] =
-    "没有NTP服务器应答，本机时钟未作改动。请检查网络连接后再试。";
-// Followed by the round trip in milliseconds and kSyncTooSlowTail.
-inline constexpr char kSyncTooSlowHead[] = "网络往返 ";
-inline constexpr char kSyncTooSlowTail[] =
-    " 毫秒，超过 1 秒，测得的时间不够准确，本机时钟未作改动。请稍后再试。";
-inline constexpr char kSyncUnconfirmedText[] =
-    "只有一台NTP服务器应答，无法用第二台核对时间，本机时钟未作改动。请稍后再试。";
-// Followed by the gap between the two servers in seconds, to the millisecond,
-// and kSyncDisagreeTail.
-inline constexpr char kSyncDisagreeHead[] = "两台NTP服务器的时间相差 ";
-inline constexpr char kSyncDisagreeTail[] =
-    " 秒，超过 0.5 秒，无法确定哪台准确，本机时钟未作改动。请稍后再试。";
-inline constexpr char kSyncRefusedText[] =
-    "系统拒绝修改时钟，本机时钟未作改动。请使用“以管理员身份运行”后再试。";
-
-// Why "NTP校时" leaves the PC clock alone, given the answer it would set the
-// clock from and the second server's (each nothing when none came); nothing
-// when the clock may be set from `answer`.
-std::optional<std::string> ClockSettingRefusal(const std::optional<NtpSample>& answer,
-                                               const std::optional<NtpSample>& confirmation);
-
 // The time page's line under the Beijing time: "本机偏差 +0.125 秒  往返 38 毫秒"
 // (how far the PC clock is off, + when it is ahead of the servers, in seconds
 // to the millisecond; the round trip in whole milliseconds, rounded).

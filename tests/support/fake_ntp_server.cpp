@@ -99,7 +99,9 @@ FakeNtpServers::FakeNtpServers(std::vector<FakeServerScript> scripts)
     const SOCKET s = BindLoopback();
     bound = bound && s != INVALID_SOCKET;
     sockets_.push_back(s);
-    servers_.push_back({"127.0.0.1", s != INVALID_SOCKET ? PortOf(s) : std::uint16_t{0}});
+    servers_.push_back({"127.0.0.1", s != INVALID_SOCKET ? PortOf(s) : std::uint16_t{0},
+                        scripts_[i].operator_name.empty() ? "fake" + std::to_string(i + 1) + ".test"
+                                                          : scripts_[i].operator_name});
   }
   other_port_ = BindLoopback();
   ready_ = bound && other_port_ != INVALID_SOCKET;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -37,6 +38,10 @@ struct FakeReply {
 };
 
 struct FakeServerScript {
+  // Whose server it is (NtpServer::operator_name); empty: an operator of its
+  // own, fake<n>.test with n its place in the list counting from 1. All the
+  // servers listen on one address, so operators tell them apart.
+  std::string operator_name;
   // UTC in the receive, transmit and reference timestamps of every answer;
   // when unset, the test machine's clock plus `ahead_ms`, stamped as FakeReply
   // says.
@@ -69,7 +74,7 @@ class FakeNtpServers {
 
   // Every socket is bound and the serving thread runs.
   bool Ready() const { return ready_; }
-  // {"127.0.0.1", port} of each server, in script order.
+  // {"127.0.0.1", port, operator} of each server, in script order.
   const std::vector<NtpServer>& Servers() const { return servers_; }
   NtpServer Server(std::size_t index) const { return servers_[index]; }
   // Requests each server has received so far.

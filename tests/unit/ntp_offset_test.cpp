@@ -275,48 +275,6 @@ TEST(ClockSettingAtTest, OurClockPlusTheOffsetToTheNearestMillisecond) {
   }
 }
 
-TEST(ClockSettingRefusalTest, SetsOnlyFromAPromptAnswerThatASecondServerConfirms) {
-  const auto too_slow = [](const char* ms) {
-    return std::string(kSyncTooSlowHead) + ms + kSyncTooSlowTail;
-  };
-  const auto disagree = [](const char* seconds) {
-    return std::string(kSyncDisagreeHead) + seconds + kSyncDisagreeTail;
-  };
-  const struct {
-    const char* what;
-    std::optional<NtpSample> answer;
-    std::optional<NtpSample> confirmation;
-    std::optional<std::string> refusal;
-  } cases[] = {
-      {"no answer", std::nullopt, std::nullopt, kSyncNoAnswerText},
-      {"no answer, whatever else", std::nullopt, NtpSample{0, 10 * kMs}, kSyncNoAnswerText},
-      {"one server only", NtpSample{3250 * kMs, 38 * kMs}, std::nullopt, kSyncUnconfirmedText},
-      {"agree exactly", NtpSample{3250 * kMs, 38 * kMs}, NtpSample{3250 * kMs, 20 * kMs},
-       std::nullopt},
-      {"agree within 0.5 s", NtpSample{3250 * kMs, 38 * kMs}, NtpSample{2750 * kMs, 20 * kMs},
-       std::nullopt},
-      {"agree within 0.5 s the other way", NtpSample{-100 * kMs, 38 * kMs},
-       NtpSample{400 * kMs, 20 * kMs}, std::nullopt},
-      {"a nanosecond over 0.5 s", NtpSample{3250 * kMs, 38 * kMs},
-       NtpSample{2750 * kMs - 1, 20 * kMs}, disagree("0.500")},
-      {"0.75 s apart", NtpSample{0, 38 * kMs}, NtpSample{750 * kMs, 20 * kMs}, disagree("0.750")},
-      {"five years apart", NtpSample{5 * 31536000 * kSecond + 12 * kMs, 30 * kMs},
-       NtpSample{12 * kMs, 25 * kMs}, disagree("157680000.000")},
-      {"first answer's round trip at a second", NtpSample{0, 1000 * kMs}, NtpSample{0, 20 * kMs},
-       std::nullopt},
-      {"first answer's round trip over a second", NtpSample{0, 1000 * kMs + 1},
-       NtpSample{0, 20 * kMs}, too_slow("1000")},
-      {"slow and alone: too slow", NtpSample{0, 1200 * kMs}, std::nullopt, too_slow("1200")},
-      {"confirmation's round trip over a second", NtpSample{0, 20 * kMs}, NtpSample{0, 1500 * kMs},
-       too_slow("1500")},
-      {"slow confirmation far off: too slow first", NtpSample{0, 20 * kMs},
-       NtpSample{9 * kSecond, 1500 * kMs}, too_slow("1500")},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ClockSettingRefusal(c.answer, c.confirmation), c.refusal) << c.what;
-  }
-}
-
 TEST(FormatNtpSampleTest, PcDeviationSignedToTheMillisecondAndRoundTripInMilliseconds) {
   const struct {
     NtpSample sample;

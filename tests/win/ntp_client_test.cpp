@@ -62,13 +62,27 @@ constexpr const char* kFailureShown = "1970-1-1 0:0:0:0";
 constexpr int kTries = 6;
 // A round trip longer than the path's by more than this is no exchange with
 // the fake server but a fault.
-constexpr double kMaxExcessMs = 40;
+// Generous, for a loaded machine: the fault it must catch is the server's
+// holding time counted into the round trip (150 ms in a case below).
+constexpr double kMaxExcessMs = 100;
 
 // The transmit time of a request the fake server received.
 NtpTime TransmitOf(const std::vector<std::uint8_t>& request) {
   NtpTimestamp transmit{};
   std::copy_n(request.begin() + 40, 8, transmit.begin());
   return NtpTimeOf(transmit);
+}
+
+// How long after the first request to server `a` the first request to server
+// `b` went out, by the transmit times they carry. A client that waits out a
+// server's second makes this at least kNtpReceiveTimeoutMs by construction,
+// however fast or slow the machine.
+double RequestGapMs(const FakeNtpServers& fake, std::size_t a, std::size_t b) {
+  const auto first = fake.Requests(a);
+  const auto second = fake.Requests(b);
+  if (first.empty() || second.empty()) return -1e18;
+  return static_cast<double>(NanosBetween(TransmitOf(second[0]), TransmitOf(first[0]))) /
+         kNanosPerMilli;
 }
 
 std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -147,7 +161,10 @@ TEST(NtpServerListTest, ProgramAsksTheBuiltInServersOnPort123) {
     EXPECT_EQ(servers[i].port, 123);
   }
   EXPECT_EQ(NtpServersFrom("127.0.0.1\r\n\r\n127.0.0.2", 5123),
-            (std::vector<NtpServer>{{"127.0.0.1", 5123}, {"127.0.0.2", 5123}}));
+            (std::vector<NtpServer>{{"127.0.0.1", 5123, {}}, {"127.0.0.2", 5123, {}}}));
+  EXPECT_EQ(OperatorOf(servers[0]), "aliyun.com");
+  EXPECT_EQ(OperatorOf({"ntp.ntsc.ac.cn", 123, {}}), "ntsc.ac.cn");
+  EXPECT_EQ(OperatorOf({"127.0.0.1", 123, "example.org"}), "example.org");
 }
 
 TEST(ResolveHostAddressTest, DottedQuadsResolveToThemselves) {
@@ -214,9 +231,10 @@ TEST(QueryBeijingTimeTest, EveryRequestCarriesATransmitTimeOfItsOwn) {
   const std::set<NtpTime> transmits{TransmitOf(requests[0]), TransmitOf(requests[1]),
                                     TransmitOf(requests[2])};
   EXPECT_EQ(transmits.size(), 3u);
-  // Each is the clock at its own sending, a second after the one before.
-  EXPECT_NEAR(static_cast<double>(NanosBetween(TransmitOf(requests[1]), TransmitOf(requests[0]))),
-              1e9, 0.2e9);
+  // Each is the clock at its own sending, after the second the one before
+  // was given.
+  EXPECT_GE(NanosBetween(TransmitOf(requests[1]), TransmitOf(requests[0])), 950 * kNanosPerMilli);
+  EXPECT_GE(NanosBetween(TransmitOf(requests[2]), TransmitOf(requests[1])), 950 * kNanosPerMilli);
 }
 
 TEST(QueryBeijingTimeTest, LateReplyToAnEarlierAttemptOnTheSameServerIsNotTaken) {
@@ -320,12 +338,11 @@ TEST(QueryBeijingTimeTest, ServerTimeBeforeTheBuildOrFiftyYearsOnIsNotBelieved) 
   for (const auto& c : cases) {
     FakeNtpServers fake({AnsweringAt(c.utc), Answering(kSecondAhead)});
     ASSERT_TRUE(fake.Ready());
-    const auto start = std::chrono::steady_clock::now();
     const NtpResult result = Query(fake);
     EXPECT_TRUE(OffsetIs(result, kSecondAhead)) << c.what;
     EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1})) << c.what;
     // Its answer was the server's word: no need to wait out its second.
-    EXPECT_LT(MillisecondsSince(start), 700) << c.what;
+    EXPECT_LT(RequestGapMs(fake, 0, 1), kNtpReceiveTimeoutMs) << c.what;
 
     FakeNtpServers alone({AnsweringAt(c.utc)});
     ASSERT_TRUE(alone.Ready());
@@ -354,12 +371,10 @@ TEST(QueryBeijingTimeTest, SilentServerIsGivenASecondThenTheNextIsAsked) {
   EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 0}));
   EXPECT_GE(took, 950);
-  EXPECT_LT(took, 1900);
-  // The second request is stamped when it is sent, a second after the first.
-  ASSERT_EQ(fake.Requests(0).size(), 1u);
-  ASSERT_EQ(fake.Requests(1).size(), 1u);
-  EXPECT_GE(NanosBetween(TransmitOf(fake.Requests(1)[0]), TransmitOf(fake.Requests(0)[0])),
-            950 * kNanosPerMilli);
+  // The second request is stamped when it is sent, a second after the first:
+  // one second, not two.
+  EXPECT_GE(RequestGapMs(fake, 0, 1), 950);
+  EXPECT_LT(RequestGapMs(fake, 0, 1), 2 * kNtpReceiveTimeoutMs - 100);
 }
 
 TEST(QueryBeijingTimeTest, NoAnswerGivesTheFailureTimeAfterAskingEveryServerOnce) {
@@ -373,8 +388,10 @@ TEST(QueryBeijingTimeTest, NoAnswerGivesTheFailureTimeAfterAskingEveryServerOnce
   EXPECT_EQ(FormatTimeWithMillis(result.beijing), kFailureShown);
   EXPECT_EQ(result.sample, NtpSample{});
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
+  // A second for each, not two.
   EXPECT_GE(took, 1900);
-  EXPECT_LT(took, 3000);
+  EXPECT_GE(RequestGapMs(fake, 0, 1), 950);
+  EXPECT_LT(RequestGapMs(fake, 0, 1), 2 * kNtpReceiveTimeoutMs - 100);
 }
 
 struct BadReplyCase {
@@ -461,19 +478,19 @@ TEST(QueryBeijingTimeTest, StrayDatagramsDoNotEndTheWaitForTheRealAnswer) {
   const NtpResult result = Query(fake);
   const std::int64_t took = MillisecondsSince(start);
   EXPECT_TRUE(result.answered);
+  // The real answer ended the wait: after its second had run out the first
+  // server's answer would count for nothing and the second server be asked.
   EXPECT_TRUE(OffsetIs(result, kFirstAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0}));
   EXPECT_GE(took, 280);
-  EXPECT_LT(took, 900);
 }
 
 TEST(QueryBeijingTimeTest, UnusableAnswerToOurRequestMovesOnWithoutWaitingOutTheSecond) {
   FakeNtpServers fake({Replying(kFirstAhead, {Tampered([](NtpPacket& p) { p[1] = 16; })}),
                        Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
-  const auto start = std::chrono::steady_clock::now();
   const NtpResult result = Query(fake);
-  EXPECT_LT(MillisecondsSince(start), 700);
+  EXPECT_LT(RequestGapMs(fake, 0, 1), kNtpReceiveTimeoutMs);
   EXPECT_TRUE(OffsetIs(result, kSecondAhead));
 }
 
@@ -516,11 +533,12 @@ NtpResult Confirmed(std::span<const NtpServer> servers) {
   return QueryBeijingTime(servers, out_of_use, nullptr, &confirm);
 }
 
-// The offset of the confirming answer, in the terms of OffsetIs.
+// The last answer of a query that went on for a second one, in the terms of
+// OffsetIs: none when there is only the first.
 NtpResult ConfirmationOf(const NtpResult& result) {
   NtpResult confirmation;
-  confirmation.answered = result.confirmation.has_value();
-  confirmation.sample = result.confirmation.value_or(NtpSample{});
+  confirmation.answered = result.answers.size() >= 2;
+  if (confirmation.answered) confirmation.sample = result.answers.back().sample;
   return confirmation;
 }
 
@@ -530,7 +548,7 @@ TEST(QueryBeijingTimeTest, AskedToConfirmGoesOnToTheNextServerForASecondAnswer) 
   ASSERT_TRUE(fake.Ready());
   const NtpResult result = Confirmed(fake.Servers());
   EXPECT_TRUE(result.confirming);
-  // The first answer is the one shown and set from.
+  // The first answer is the one shown.
   EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   EXPECT_TRUE(OffsetIs(ConfirmationOf(result), kThirdAhead));
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1, 1, 0}));
@@ -541,7 +559,7 @@ TEST(QueryBeijingTimeTest, AskedToConfirmGoesOnToTheNextServerForASecondAnswer) 
   const NtpResult single = Query(plain);
   EXPECT_TRUE(OffsetIs(single, kSecondAhead));
   EXPECT_FALSE(single.confirming);
-  EXPECT_FALSE(single.confirmation.has_value());
+  EXPECT_EQ(single.answers.size(), 1u);
   EXPECT_EQ(plain.RequestCounts(), (std::vector<int>{1, 0}));
 }
 
@@ -551,7 +569,7 @@ TEST(QueryBeijingTimeTest, ConfirmationComesFromAnotherAddressOnly) {
   // The first server's address again, under the same name or another one:
   // it is not asked a second time.
   const std::vector<NtpServer> servers{
-      fake.Server(0), fake.Server(0), {"localhost", fake.Server(0).port}, fake.Server(1)};
+      fake.Server(0), fake.Server(0), {"localhost", fake.Server(0).port, {}}, fake.Server(1)};
   const NtpResult result = Confirmed(servers);
   EXPECT_TRUE(OffsetIs(result, kSecondAhead));
   EXPECT_TRUE(OffsetIs(ConfirmationOf(result), kThirdAhead));
@@ -560,8 +578,61 @@ TEST(QueryBeijingTimeTest, ConfirmationComesFromAnotherAddressOnly) {
   const NtpResult alone = Confirmed(std::vector<NtpServer>(3, fake.Server(0)));
   EXPECT_TRUE(OffsetIs(alone, kSecondAhead));
   EXPECT_TRUE(alone.confirming);
-  EXPECT_FALSE(alone.confirmation.has_value());
+  EXPECT_EQ(alone.answers.size(), 1u);
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{2, 1}));
+}
+
+// A server's script as one of `operator_name`'s servers.
+FakeServerScript Of(std::string operator_name, FakeServerScript script) {
+  script.operator_name = std::move(operator_name);
+  return script;
+}
+
+TEST(QueryBeijingTimeTest, ConfirmationComesFromAnotherOperatorOnly) {
+  // The first two servers are one operator's.
+  FakeNtpServers fake({Of("aliyun.com", Answering(kSecondAhead)),
+                       Of("aliyun.com", Answering(kFirstAhead)), Answering(kThirdAhead)});
+  ASSERT_TRUE(fake.Ready());
+  const NtpResult result = Confirmed(fake.Servers());
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
+  ASSERT_EQ(result.answers.size(), 2u);
+  EXPECT_EQ(result.answers[0].operator_name, "aliyun.com");
+  EXPECT_EQ(result.answers[1].operator_name, "fake3.test");
+  EXPECT_TRUE(OffsetIs(ConfirmationOf(result), kThirdAhead));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0, 1}));
+}
+
+TEST(QueryBeijingTimeTest, OperatorOfAServerWithoutOneIsItsNameOrWrittenAddress) {
+  FakeNtpServers fake({Answering(kSecondAhead), Answering(kFirstAhead), Answering(kThirdAhead)});
+  ASSERT_TRUE(fake.Ready());
+  // The first two written as one address: one operator, whatever the port.
+  const std::vector<NtpServer> servers{{"127.0.0.1", fake.Server(0).port, {}},
+                                       {"127.0.0.1", fake.Server(1).port, {}},
+                                       {"localhost", fake.Server(2).port, {}}};
+  const NtpResult result = Confirmed(servers);
+  EXPECT_TRUE(OffsetIs(result, kSecondAhead));
+  ASSERT_EQ(result.answers.size(), 2u);
+  EXPECT_EQ(result.answers[0].operator_name, "127.0.0.1");
+  EXPECT_EQ(result.answers[1].operator_name, "localhost");
+  EXPECT_TRUE(OffsetIs(ConfirmationOf(result), kThirdAhead));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0, 1}));
+}
+
+TEST(QueryBeijingTimeTest, AnswersTooSlowToSetFromAreShownAndPassedOver) {
+  // Round trips of 300 and 400 ms; the other answers are prompt.
+  FakeNtpServers fake({Answering(kFirstAhead, 300), Answering(kSecondAhead),
+                       Answering(kFirstAhead, 400), Answering(kThirdAhead),
+                       Answering(kThirdAhead)});
+  ASSERT_TRUE(fake.Ready());
+  const NtpResult result = Confirmed(fake.Servers());
+  // The first answer is the one shown, however slow.
+  EXPECT_TRUE(OffsetIs(result, kFirstAhead));
+  EXPECT_GE(result.sample.delay_ns, 300 * kNanosPerMilli);
+  ASSERT_EQ(result.answers.size(), 4u);
+  EXPECT_GE(result.answers[2].sample.delay_ns, 400 * kNanosPerMilli);
+  EXPECT_EQ(ConfirmingPair(result.answers), (NtpAnswerPair{1, 3}));
+  EXPECT_TRUE(OffsetIs(ConfirmationOf(result), kThirdAhead));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1, 1, 0}));
 }
 
 TEST(QueryBeijingTimeTest, ConfirmationPassesTheSameChecks) {
@@ -593,7 +664,8 @@ TEST(QueryBeijingTimeTest, StopEndsTheQueryWithoutAnAnswer) {
   stopper.join();
   EXPECT_FALSE(result.answered);
   EXPECT_EQ(result.beijing, NtpFailureTime());
-  EXPECT_LT(took, 600);
+  // Not at the end of the silent server's second.
+  EXPECT_LT(took, kNtpReceiveTimeoutMs - 100);
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0}));
 }
 
@@ -655,7 +727,8 @@ TEST(NtpServiceTest, PostsTheResultToTheWindowWithoutBlockingTheCaller) {
 
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
-  EXPECT_LT(MillisecondsSince(start), 200);
+  // The query takes at least the silent server's second.
+  EXPECT_LT(MillisecondsSince(start), kNtpReceiveTimeoutMs - 100);
   EXPECT_TRUE(service.Running());
   EXPECT_FALSE(service.TakeResult().has_value());
 
@@ -672,7 +745,9 @@ TEST(NtpServiceTest, PostsTheResultToTheWindowWithoutBlockingTheCaller) {
 }
 
 TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
-  FakeNtpServers fake({Silent(), Answering(kSecondAhead)});
+  // Two silent servers first: the query runs for two seconds before its
+  // first answer, far longer than the test takes to click.
+  FakeNtpServers fake({Silent(), Silent(), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   ResultWindow window;
   NtpService service(fake.Servers());
@@ -685,7 +760,7 @@ TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
   window.Pump(1, 5000);
   window.Pump(2, 400);
   EXPECT_EQ(window.Received(), 1);
-  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1}));
   std::optional<NtpResult> result = service.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->set_clock);
@@ -697,7 +772,7 @@ TEST(NtpServiceTest, StartDuringARunningQueryStartsNothing) {
   ASSERT_TRUE(service.StartQuery(window.Hwnd(), ResultWindow::kMessage));
   window.Pump(2, 5000);
   EXPECT_EQ(window.Received(), 2);
-  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{2, 2}));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{2, 2, 2}));
   result = service.TakeResult();
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result->set_clock);
@@ -729,7 +804,9 @@ TEST(NtpServiceTest, DestroyingDuringAQueryStopsItQuietly) {
   Sleep(200);
   const auto start = std::chrono::steady_clock::now();
   service.reset();
-  EXPECT_LT(MillisecondsSince(start), 500);
+  // Well before the query's three seconds, and the two that destruction waits
+  // at most.
+  EXPECT_LT(MillisecondsSince(start), 1500);
   window.Pump(1, 1500);
   EXPECT_EQ(window.Received(), 0);
   EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0, 0}));
@@ -813,6 +890,12 @@ class TimePageClockTest : public testing::Test {
     ASSERT_EQ(window_.Received(), before + 1);
     clock.OnResult();
   }
+  // What the page's labels show now, read by the tick of a hidden page, which
+  // never asks the servers. The first tick of a page in view would start a
+  // query of its own (the page has just come into view), and whether that
+  // query's request went out before the clock is destroyed would be a race
+  // with its worker thread.
+  static TimePageClock::Texts Shown(TimePageClock& clock) { return clock.Tick(false); }
 
   ResultWindow window_;
   std::vector<Setting> settings_;
@@ -857,10 +940,16 @@ TEST_F(TimePageClockTest, AsksWhenShownAndShowsOurClockPlusTheOffset) {
   EXPECT_NEAR(OffsetMsOfText(*texts.sample), static_cast<double>(kSecondAhead), slack)
       << *texts.sample;
 
-  // Runs on with the PC clock.
+  // Runs on with the PC clock: by as much as the clock moved between the two
+  // ticks, give or take the millisecond each label drops.
   Sleep(300);
+  const UnixNanos before_later = ReadUtcClock();
   const std::string later = *clock->Tick(true).beijing;
-  EXPECT_NEAR(Ms(UtcOfBeijingText(later) - shown), 300.0, 100.0) << *texts.beijing << " " << later;
+  const UnixNanos after_later = ReadUtcClock();
+  const double moved = Ms(UtcOfBeijingText(later) - shown);
+  EXPECT_GE(moved, Ms(before_later - after) - 1.0) << *texts.beijing << " " << later;
+  EXPECT_LE(moved, Ms(after_later - before) + 1.0) << *texts.beijing << " " << later;
+  EXPECT_GE(moved, 299.0) << *texts.beijing << " " << later;
 
   // No second query while the page stays in view within the minute.
   for (int i = 0; i < 5; ++i) clock->Tick(true);
@@ -918,7 +1007,7 @@ TEST_F(TimePageClockTest, SyncSetsTheClockToTrueUtcToTheMillisecond) {
       Sync(*clock);
       ASSERT_EQ(settings_.size(), 1u) << c.what;
       EXPECT_TRUE(told_.empty()) << c.what;
-      const std::string sample = *clock->Tick(true).sample;
+      const std::string sample = *Shown(*clock).sample;
       // The page now counts the PC clock as stepped.
       EXPECT_NEAR(OffsetMsOfText(sample), 0.0, 1.0) << c.what;
       const int trip = RoundTripMsOfText(sample);
@@ -945,11 +1034,12 @@ TEST_F(TimePageClockTest, SyncWithoutAnswerSetsNothingAndTellsTheOperator) {
   Sync(*clock);
   EXPECT_TRUE(settings_.empty());
   EXPECT_EQ(told_, std::vector<std::string>{kSyncNoAnswerText});
-  EXPECT_EQ(clock->Tick(true).sample, std::string("无应答"));
+  EXPECT_EQ(Shown(*clock).sample, std::string("无应答"));
 }
 
-// The clock is set from the first of two agreeing answers: within half its
-// round trip of that server's clock.
+// The clock is set from one of two agreeing answers: within half that
+// answer's round trip (`trip`, what the page shows after the setting) of the
+// server's clock.
 ::testing::AssertionResult SetFrom(const std::vector<TimeRecord>& set,
                                    const std::vector<UnixNanos>& called_at, int trip,
                                    std::int64_t ahead_ms) {
@@ -961,30 +1051,54 @@ TEST_F(TimePageClockTest, SyncWithoutAnswerSetsNothingAndTellsTheOperator) {
          << "set " << error << " ms from the server's clock, round trip " << trip << " ms";
 }
 
-TEST_F(TimePageClockTest, SyncNeedsASecondServerThatAgreesWithinHalfASecond) {
+// The two figures of a disagreement message, in seconds: the gap and what
+// was allowed.
+struct Disagreement {
+  double gap_s = -1;
+  double allowed_s = -1;
+};
+std::optional<Disagreement> DisagreementIn(const std::string& text) {
+  const std::string head = kSyncDisagreeHead;
+  const std::size_t middle = text.find(kSyncDisagreeMiddle);
+  if (text.rfind(head, 0) != 0 || middle == std::string::npos ||
+      text.find(kSyncDisagreeTail) == std::string::npos) {
+    return std::nullopt;
+  }
+  return Disagreement{std::stod(text.substr(head.size())),
+                      std::stod(text.substr(middle + std::string(kSyncDisagreeMiddle).size()))};
+}
+
+TEST_F(TimePageClockTest, SyncNeedsTwoServersThatAgreeWithin100MsAndHalfTheirRoundTrips) {
   constexpr std::int64_t kYears = std::int64_t{kFiveYears} * 1000;
   const struct {
     const char* what;
-    std::int64_t second_ahead_ms;  // the first server is kThirdAhead ahead
+    std::uint32_t first_trip_ms;  // the first server is kThirdAhead ahead
+    std::int64_t second_ahead_ms;
+    std::uint32_t second_trip_ms;
     bool set;
     double gap_s;  // what the operator is told, when they disagree
   } cases[] = {
-      {"the same offset", kThirdAhead, true, 0},
-      {"0.3 s apart", kThirdAhead - 300, true, 0},
-      {"0.3 s apart the other way", kThirdAhead + 300, true, 0},
-      {"0.7 s apart", kThirdAhead + 700, false, 0.7},
-      {"2 s apart the other way", kThirdAhead - 2000, false, 2},
-      {"five years apart", kThirdAhead + kYears, false, kFiveYears},
+      {"the same offset", 0, kThirdAhead, 0, true, 0},
+      {"50 ms apart", 0, kThirdAhead - 50, 0, true, 0},
+      {"50 ms apart the other way", 0, kThirdAhead + 50, 0, true, 0},
+      // Within 100 ms and half of 150 ms.
+      {"160 ms apart over a 150 ms round trip", 0, kThirdAhead + 160, 150, true, 0},
+      {"160 ms apart over a 150 ms round trip the other way", 150, kThirdAhead - 160, 0, true, 0},
+      {"0.3 s apart", 0, kThirdAhead + 300, 0, false, 0.3},
+      {"0.7 s apart", 0, kThirdAhead + 700, 0, false, 0.7},
+      {"2 s apart the other way", 0, kThirdAhead - 2000, 0, false, 2},
+      {"five years apart", 0, kThirdAhead + kYears, 0, false, kFiveYears},
   };
   for (const auto& c : cases) {
     settings_.clear();
     told_.clear();
-    FakeNtpServers fake({Answering(kThirdAhead), Answering(c.second_ahead_ms)});
+    FakeNtpServers fake(
+        {Answering(kThirdAhead, c.first_trip_ms), Answering(c.second_ahead_ms, c.second_trip_ms)});
     ASSERT_TRUE(fake.Ready());
     const std::unique_ptr<TimePageClock> clock = Clock(fake);
     Sync(*clock);
     EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1})) << c.what;
-    const std::string sample = *clock->Tick(true).sample;
+    const std::string sample = *Shown(*clock).sample;
     if (c.set) {
       EXPECT_TRUE(told_.empty()) << c.what;
       std::vector<TimeRecord> set;
@@ -993,20 +1107,82 @@ TEST_F(TimePageClockTest, SyncNeedsASecondServerThatAgreesWithinHalfASecond) {
         set.push_back(setting.utc);
         called_at.push_back(setting.called_at);
       }
-      EXPECT_TRUE(SetFrom(set, called_at, RoundTripMsOfText(sample), kThirdAhead)) << c.what;
+      // From the answer with the shorter round trip: the page shows it, and
+      // the clock is set to that server's time. Over paths alike either may
+      // have been the shorter.
+      const int trip = RoundTripMsOfText(sample);
+      EXPECT_LT(trip, 150) << c.what << ": " << sample;
+      if (c.first_trip_ms == c.second_trip_ms) {
+        EXPECT_TRUE(SetFrom(set, called_at, trip, kThirdAhead) ||
+                    SetFrom(set, called_at, trip, c.second_ahead_ms))
+            << c.what;
+      } else {
+        const bool second_shorter = c.second_trip_ms < c.first_trip_ms;
+        EXPECT_TRUE(SetFrom(set, called_at, trip, second_shorter ? c.second_ahead_ms : kThirdAhead))
+            << c.what;
+      }
       continue;
     }
     EXPECT_TRUE(settings_.empty()) << c.what;
     ASSERT_EQ(told_.size(), 1u) << c.what;
-    const std::string head = kSyncDisagreeHead;
-    ASSERT_EQ(told_[0].rfind(head, 0), 0u) << told_[0];
-    EXPECT_NE(told_[0].find(kSyncDisagreeTail), std::string::npos) << told_[0];
-    EXPECT_NEAR(std::stod(told_[0].substr(head.size())), c.gap_s, 0.05) << told_[0];
+    const std::optional<Disagreement> told = DisagreementIn(told_[0]);
+    ASSERT_TRUE(told.has_value()) << told_[0];
+    EXPECT_NEAR(told->gap_s, c.gap_s, 0.05) << told_[0];
+    // 100 ms and half the round trips, which are short here.
+    EXPECT_GE(told->allowed_s, 0.1) << told_[0];
+    EXPECT_LT(told->allowed_s, told->gap_s) << told_[0];
     // The page still shows the first server's measurement.
     EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
                 RoundTripMsOfText(sample) / 2.0 + 1.5)
         << sample;
   }
+}
+
+TEST_F(TimePageClockTest, SyncSetsFromPromptAnswersOnlyAndGoesOnDownTheList) {
+  // The first answer takes 300 ms there and back: it is shown, not set from.
+  FakeNtpServers fake(
+      {Answering(kFirstAhead, 300), Answering(kSecondAhead), Answering(kSecondAhead)});
+  ASSERT_TRUE(fake.Ready());
+  const std::unique_ptr<TimePageClock> clock = Clock(fake);
+  Sync(*clock);
+  EXPECT_TRUE(told_.empty());
+  ASSERT_EQ(settings_.size(), 1u);
+  const int trip = RoundTripMsOfText(*Shown(*clock).sample);
+  EXPECT_LT(trip, 300);
+  EXPECT_TRUE(SetFrom({settings_[0].utc}, {settings_[0].called_at}, trip, kSecondAhead));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(TimePageClockTest, SyncWithOnlySlowAnswersSetsNothingAndTellsTheOperator) {
+  FakeNtpServers fake({Answering(kThirdAhead, 400), Answering(kThirdAhead, 300)});
+  ASSERT_TRUE(fake.Ready());
+  const std::unique_ptr<TimePageClock> clock = Clock(fake);
+  Sync(*clock);
+  EXPECT_TRUE(settings_.empty());
+  ASSERT_EQ(told_.size(), 1u);
+  const std::string head = kSyncTooSlowHead;
+  ASSERT_EQ(told_[0].rfind(head, 0), 0u) << told_[0];
+  EXPECT_NE(told_[0].find(kSyncTooSlowTail), std::string::npos) << told_[0];
+  // The shorter of the two round trips.
+  const int told_trip = std::stoi(told_[0].substr(head.size()));
+  EXPECT_GE(told_trip, 300) << told_[0];
+  EXPECT_LT(told_trip, 400) << told_[0];
+  // The page shows the first answer.
+  EXPECT_GE(RoundTripMsOfText(*Shown(*clock).sample), 400);
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1}));
+}
+
+TEST_F(TimePageClockTest, SyncTakesNoConfirmationFromTheSameOperator) {
+  // The first two servers are one operator's: the second is not asked, and
+  // the third is silent.
+  FakeNtpServers fake({Of("aliyun.com", Answering(kThirdAhead)),
+                       Of("aliyun.com", Answering(kThirdAhead)), Silent()});
+  ASSERT_TRUE(fake.Ready());
+  const std::unique_ptr<TimePageClock> clock = Clock(fake);
+  Sync(*clock);
+  EXPECT_TRUE(settings_.empty());
+  EXPECT_EQ(told_, std::vector<std::string>{kSyncUnconfirmedText});
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(TimePageClockTest, SyncWithOneServerAnsweringSetsNothingAndTellsTheOperator) {
@@ -1021,7 +1197,7 @@ TEST_F(TimePageClockTest, SyncWithOneServerAnsweringSetsNothingAndTellsTheOperat
     Sync(clock);
     EXPECT_TRUE(settings_.empty());
     EXPECT_EQ(told_, std::vector<std::string>{kSyncUnconfirmedText});
-    const std::string sample = *clock.Tick(true).sample;
+    const std::string sample = *Shown(clock).sample;
     EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
                 RoundTripMsOfText(sample) / 2.0 + 1.5)
         << sample;
@@ -1051,7 +1227,7 @@ TEST_F(TimePageClockTest, ReplySentFiveYearsAfterItsRequestArrivedIsNeitherShown
     // Among honest servers: the page shows the next one, and the clock is
     // set from the next two.
     told_.clear();
-    FakeNtpServers fake({faulty, Answering(kSecondAhead), Answering(kSecondAhead + 100)});
+    FakeNtpServers fake({faulty, Answering(kSecondAhead), Answering(kSecondAhead)});
     ASSERT_TRUE(fake.Ready());
     const std::unique_ptr<TimePageClock> clock = Clock(fake);
     clock->Tick(true);
@@ -1088,7 +1264,7 @@ TEST_F(TimePageClockTest, SyncTakesNoAnswerStampedBeforeItsRequestArrived) {
     Sync(*clock);
     EXPECT_TRUE(told_.empty()) << held_ms;
     ASSERT_EQ(settings_.size(), 1u) << held_ms;
-    const int trip = RoundTripMsOfText(*clock->Tick(true).sample);
+    const int trip = RoundTripMsOfText(*Shown(*clock).sample);
     EXPECT_TRUE(SetFrom({settings_[0].utc}, {settings_[0].called_at}, trip, kSecondAhead))
         << held_ms;
     EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1})) << held_ms;
@@ -1103,14 +1279,16 @@ TEST_F(TimePageClockTest, SyncTellsWhenTheSystemRefusesTheSetting) {
   EXPECT_EQ(settings_.size(), 1u);
   EXPECT_EQ(told_, std::vector<std::string>{kSyncRefusedText});
   // Nothing was stepped: the page still shows the measured offset.
-  const std::string sample = *clock->Tick(true).sample;
+  const std::string sample = *Shown(*clock).sample;
   EXPECT_NEAR(OffsetMsOfText(sample), static_cast<double>(kThirdAhead),
               RoundTripMsOfText(sample) / 2.0 + 1.5)
       << sample;
 }
 
 TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
-  FakeNtpServers fake({Silent(), Answering(kSecondAhead), Answering(kSecondAhead)});
+  // Two silent servers first: the tick's query runs for two seconds before its
+  // first answer, far longer than the test takes to click.
+  FakeNtpServers fake({Silent(), Silent(), Answering(kSecondAhead), Answering(kSecondAhead)});
   ASSERT_TRUE(fake.Ready());
   const std::unique_ptr<TimePageClock> clock = Clock(fake);
   clock->Tick(true);
@@ -1124,7 +1302,7 @@ TEST_F(TimePageClockTest, ClickDuringATickQuerySetsTheClockFromIt) {
   EXPECT_NEAR(Ms(*UnixNanosOf(settings_[0].utc) - truth), 0.0, 5.0 + trip / 2.0)
       << "round trip " << trip << " ms";
   // The query under way went on for the second answer.
-  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(fake.RequestCounts(), (std::vector<int>{1, 1, 1, 1}));
 }
 
 }  // namespace
