@@ -86,7 +86,12 @@ class FeedSession;
 
 struct ControlServer::Impl {
   Impl(ServerHooks hooks, const ZoneConversions& zones)
-      : hooks(std::move(hooks)),
+      : snapshot(std::move(hooks.snapshot)),
+        send(std::move(hooks.send)),
+        stamp(std::move(hooks.stamp)),
+        unixMs(std::move(hooks.unixMs)),
+        viewBytes(std::move(hooks.viewBytes)),
+        hostNames(std::move(hooks.hostNames)),
         zones(zones),
         relay(std::make_shared<ReplyRelay>([this](std::uint64_t ticket, ChangeReply reply) {
           net::post(io, [this, ticket, reply = std::move(reply)]() mutable {
@@ -110,9 +115,14 @@ struct ControlServer::Impl {
     budget.Remove(id);
     live.erase(id);
   }
-  std::shared_ptr<const ClockSnapshot> Snapshot() const { return hooks.snapshot(); }
 
-  ServerHooks hooks;
+  // What the server takes from its surroundings (ServerHooks).
+  std::function<std::shared_ptr<const ClockSnapshot>()> snapshot;
+  std::function<bool(const Change&, ChangeDone)> send;
+  std::function<LocalStamp()> stamp;
+  std::function<double()> unixMs;
+  std::function<std::optional<std::string_view>(std::string_view)> viewBytes;
+  std::function<std::vector<std::string>()> hostNames;
   const ZoneConversions& zones;
   ServerOptions options;
   std::vector<std::string> names;
@@ -178,9 +188,9 @@ class FeedSession : public Connection, public std::enable_shared_from_this<FeedS
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
       self->server_.feeds.push_back(self);
-      if (const auto snapshot = self->server_.Snapshot()) {
+      if (const auto snapshot = self->server_.snapshot()) {
         self->Queue(
-            FeedStateJson(*snapshot, self->server_.hooks.stamp(), self->server_.zones));
+            FeedStateJson(*snapshot, self->server_.stamp(), self->server_.zones));
       }
       self->Read();
     });
@@ -215,14 +225,14 @@ class FeedSession : public Connection, public std::enable_shared_from_this<FeedS
 
   void Read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      const double received = self->server_.hooks.unixMs();
+      const double received = self->server_.unixMs();
       if (ec) return;  // closed, too large (over 4 KiB) or broken: the session ends
       self->server_.budget.Heard(self->id_);
       const std::string message = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       std::string error;
       if (std::optional<std::string> reply =
-              ProbeReply(message, received, self->server_.hooks.unixMs(), error)) {
+              ProbeReply(message, received, self->server_.unixMs(), error)) {
         self->Queue(std::move(*reply));
       } else {
         self->Queue(FeedErrorJson(error));
@@ -240,7 +250,7 @@ class FeedSession : public Connection, public std::enable_shared_from_this<FeedS
 
 void ControlServer::Impl::PushIfChanged() {
   if (settling) return;
-  const std::shared_ptr<const ClockSnapshot> latest = Snapshot();
+  const std::shared_ptr<const ClockSnapshot> latest = snapshot();
   if (!latest || latest == pushed || (pushed && SameShown(*latest, *pushed))) return;
   // The clock's timers turn their read-outs one after the other within a few
   // milliseconds of the second: the feed waits for all of them and sends one
@@ -254,12 +264,12 @@ void ControlServer::Impl::PushIfChanged() {
 }
 
 void ControlServer::Impl::Push() {
-  const std::shared_ptr<const ClockSnapshot> latest = Snapshot();
+  const std::shared_ptr<const ClockSnapshot> latest = snapshot();
   if (!latest) return;
   pushed = latest;
   std::erase_if(feeds, [](const std::weak_ptr<FeedSession>& feed) { return feed.expired(); });
   if (feeds.empty()) return;
-  const std::string text = FeedStateJson(*latest, hooks.stamp(), zones);
+  const std::string text = FeedStateJson(*latest, stamp(), zones);
   for (const std::weak_ptr<FeedSession>& feed : feeds) {
     if (const auto session = feed.lock()) session->Queue(text);
   }
@@ -401,7 +411,7 @@ class Session : public Connection,
     // server, so whatever it does with them when, the server is never touched
     // after Stop.
     const bool posted =
-        server_.hooks.send(change, [relay = server_.relay, ticket](ChangeReply reply) {
+        server_.send(change, [relay = server_.relay, ticket](ChangeReply reply) {
           relay->Pass(ticket, std::move(reply));
         });
     if (!posted) EndChange({503, "the clock cannot take the change now"});
@@ -418,12 +428,12 @@ class Session : public Connection,
   }
 
   Response StateResponse(const Request& request) {
-    const std::shared_ptr<const ClockSnapshot> snapshot = server_.Snapshot();
+    const std::shared_ptr<const ClockSnapshot> snapshot = server_.snapshot();
     if (!snapshot) {
       return Error(request, http::status::service_unavailable, "the clock is not running yet");
     }
     return Json(request, http::status::ok,
-                StateJson(*snapshot, server_.hooks.stamp(), server_.zones));
+                StateJson(*snapshot, server_.stamp(), server_.zones));
   }
 
   static Response Busy(const Request& request) {
@@ -480,7 +490,7 @@ class Session : public Connection,
   Response ViewResponse(const Request& request, std::string_view path) {
     const ViewAsset* asset = FindViewAsset(path);
     const std::optional<std::string_view> bytes =
-        asset && server_.hooks.viewBytes ? server_.hooks.viewBytes(asset->resource)
+        asset && server_.viewBytes ? server_.viewBytes(asset->resource)
                                          : std::nullopt;
     if (!bytes) return Error(request, http::status::not_found, "no such route");
     Response response(http::status::ok, request.version());
@@ -588,7 +598,7 @@ ControlServer::~ControlServer() { Stop(); }
 bool ControlServer::Start(const ServerOptions& options, std::string& error, int* systemError) {
   if (impl_->thread.joinable()) return true;
   impl_->options = options;
-  impl_->names = impl_->hooks.hostNames ? impl_->hooks.hostNames() : std::vector<std::string>{};
+  impl_->names = impl_->hostNames ? impl_->hostNames() : std::vector<std::string>{};
   const tcp::endpoint endpoint(options.lan ? net::ip::address(net::ip::address_v4::any())
                                            : net::ip::address(net::ip::address_v4::loopback()),
                                options.port);

@@ -31,11 +31,21 @@ wait_for "curl -sf -o /dev/null '$base/api/state'" || fail "the port does not an
 
 # --- The handshake and Origin, as the port answers them.
 handshake() {  # origin (empty: none) -> the status of the handshake
-  local origin_header=()
-  [ -z "$1" ] || origin_header=(-H "Origin: $1")
-  curl -s -o /dev/null -w '%{http_code}' --max-time 5 --http1.1 "${origin_header[@]}" \
-    -H 'Connection: Upgrade' -H 'Upgrade: websocket' -H 'Sec-WebSocket-Version: 13' \
-    -H 'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==' "$base/ws" || true
+  /usr/bin/python3 - "$port" "$1" <<'PY'
+import socket, sys
+port, origin = int(sys.argv[1]), sys.argv[2]
+s = socket.create_connection(("127.0.0.1", port), timeout=10)
+s.sendall(("GET /ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n%s\r\n"
+           % (port, "Origin: %s\r\n" % origin if origin else "")).encode())
+head = b""
+while b"\r\n" not in head:
+    chunk = s.recv(4096)
+    if not chunk:
+        break
+    head += chunk
+print(head.split(b" ")[1].decode() if head.count(b" ") else 0)
+PY
 }
 while read -r origin status; do
   [ "$origin" = - ] && origin=""
