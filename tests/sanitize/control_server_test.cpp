@@ -28,6 +28,9 @@
 #include "remote/control_server.h"
 #include "remote/snapshot_box.h"
 
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 namespace vantrel::remote {
 namespace {
 
@@ -166,7 +169,7 @@ class WindowThread {
 class Port {
  public:
   explicit Port(WindowThread& window, const SnapshotBox& snapshots,
-                std::optional<BudgetLimits> limits = std::nullopt)
+                std::optional<BudgetLimits> limits = std::nullopt, bool lan = false)
       : server_(ServerHooks{[&snapshots] { return snapshots.Current(); },
                             [&window](const Change& change, ChangeDone done) {
                               return window.Post(change, std::move(done));
@@ -186,7 +189,7 @@ class Port {
                 kZone) {
     if (limits) server_.SetLimits(*limits);
     std::string error;
-    started_ = server_.Start({false, 0, kToken}, error);
+    started_ = server_.Start({lan, 0, kToken}, error);
     EXPECT_TRUE(started_) << error;
   }
   std::uint16_t Number() const { return server_.Port(); }
@@ -202,12 +205,13 @@ struct Reply {
   std::string body;
 };
 
-Reply Get(std::uint16_t port, const std::string& target, const std::string& host = "127.0.0.1") {
+Reply Get(std::uint16_t port, const std::string& target, const std::string& host = "127.0.0.1",
+          net::ip::address_v4 to = net::ip::address_v4::loopback()) {
   net::io_context io;
   beast::tcp_stream stream(io);
   stream.expires_after(kPatience);
   beast::error_code ec;
-  stream.connect(tcp::endpoint(net::ip::address_v4::loopback(), port), ec);
+  stream.connect(tcp::endpoint(to, port), ec);
   if (ec) return {};
   http::request<http::empty_body> request(http::verb::get, target, 11);
   request.set(http::field::host, host + ":" + std::to_string(port));
@@ -285,9 +289,10 @@ int HandshakeStatus(std::uint16_t port, const std::string& origin) {
 // A request of which only the first line and part of the headers were sent.
 class HalfSent {
  public:
-  explicit HalfSent(std::uint16_t port) : socket_(io_) {
+  explicit HalfSent(std::uint16_t port, net::ip::address_v4 to = net::ip::address_v4::loopback())
+      : socket_(io_) {
     beast::error_code ec;
-    socket_.connect(tcp::endpoint(net::ip::address_v4::loopback(), port), ec);
+    socket_.connect(tcp::endpoint(to, port), ec);
     const std::string part = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!ec) net::write(socket_, net::buffer(part), ec);
     sent_ = !ec;
@@ -306,6 +311,22 @@ class HalfSent {
   tcp::socket socket_;
   bool sent_ = false;
 };
+
+// An IPv4 address of this machine other than loopback, if it has one: a
+// connection to it comes from it, as from another machine.
+std::optional<net::ip::address_v4> OtherAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return std::nullopt;
+  std::optional<net::ip::address_v4> found;
+  for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+    const net::ip::address_v4 v4(ntohl(address->sin_addr.s_addr));
+    if (!v4.is_loopback()) found = v4;
+  }
+  freeifaddrs(list);
+  return found;
+}
 
 class ControlServerTest : public ::testing::Test {
  protected:
@@ -409,6 +430,38 @@ TEST_F(ControlServerTest, CrowdedPortStillTakesTheTokenChangeAndTheView) {
   // from least recently: the first of each.
   EXPECT_TRUE(crowd.front()->Closed());
   EXPECT_TRUE(feeds.front()->Read().empty());
+}
+
+// From another address: a cap on its connections, and the kept-back places
+// serve it only a change with the token.
+TEST_F(ControlServerTest, AnotherMachineIsCappedAndKeptOutOfTheReserve) {
+  const std::optional<net::ip::address_v4> other = OtherAddress();
+  if (!other) GTEST_SKIP() << "this machine has no address but loopback";
+  const std::string host = other->to_string();
+  // Places, reserve (room for each request below, however late the server
+  // lets go of the one before), feeds, per address.
+  const BudgetLimits limits{3, 4, 2, 3};
+  {
+    // The cap: the fourth connection from there is closed before anything is read.
+    Port port(window, snapshots, limits, true);
+    std::vector<std::unique_ptr<HalfSent>> fromThere;
+    for (int i = 0; i < limits.perAddress; ++i) {
+      fromThere.push_back(std::make_unique<HalfSent>(port.Number(), *other));
+    }
+    HalfSent over(port.Number(), *other);
+    EXPECT_TRUE(over.Closed());
+    EXPECT_EQ(Get(port.Number(), "/api/state").status, 200);  // loopback is not capped
+  }
+  // The places held from loopback: the reserve serves another machine only
+  // the operator's change, and loopback anything.
+  Port port(window, snapshots, limits, true);
+  std::vector<std::unique_ptr<HalfSent>> held;
+  for (int i = 0; i < limits.places; ++i) held.push_back(std::make_unique<HalfSent>(port.Number()));
+  const Reply busy = Get(port.Number(), "/api/state", host, *other);
+  EXPECT_EQ(busy.status, 503) << busy.body;
+  EXPECT_EQ(Get(port.Number(), "/api/start/next-day?token=wrong", host, *other).status, 503);
+  EXPECT_EQ(Get(port.Number(), Next(), host, *other).status, 200);
+  EXPECT_EQ(Get(port.Number(), "/api/state").status, 200);
 }
 
 // Changes handed to the window thread while the port closes: their replies
