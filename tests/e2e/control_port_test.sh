@@ -133,12 +133,14 @@ pass "all places held: a newcomer from loopback answered; slow requests closed a
 # --- Start and length through the port.
 [ "$(status_of "$base/api/start?at=2030-05-01T20:15:00&token=$token")" = 200 ] || fail "start: $(cat "$reply")"
 [ "$(field "j['start']")" = "2030-05-01T20:15:00" ] || fail "the reply has the old start"
-[ "$(config_value 开播时间)" = 2030/5/1/20/15/0 ] || fail "saved start $(config_value 开播时间)"
+# config.ini is written on the writer thread, after the reply.
+wait_for '[ "$(config_value 开播时间)" = 2030/5/1/20/15/0 ]' || fail "saved start $(config_value 开播时间)"
 [ "$(control_text 参数设置 StartHour)" = 20 ] || fail "the settings window hour: $(control_text 参数设置 StartHour)"
 [ "$(control_text 参数设置 ComposedStart)" = 2030/5/1/20/15/0 ] || fail "composed $(control_text 参数设置 ComposedStart)"
 [ "$(status_of -H "Authorization: Bearer $token" "$base/api/length?minutes=90")" = 200 ] || fail "length"
 [ "$(field "j['programme_minutes']")" = 90 ] || fail "the reply has the old length"
 [ "$(control_text 参数设置 ProgrammeMinutes)" = 90 ] || fail "the settings window length"
+wait_for '[ "$(config_value 节目时长)" = 90 ]' || fail "saved length $(config_value 节目时长)"
 cp "$work/config.ini" "$build/e2e/control_port_start_length.ini"
 pass "start and length: saved, the settings window follows"
 # The slash form too.
@@ -162,17 +164,18 @@ pass "clock hide, toggle, show"
 # --- Next day, as Alt+R.
 [ "$(status_of "$base/api/start/next-day?token=$token")" = 200 ] || fail "next day"
 [ "$(field "j['start']")" = "2030-05-02T20:15:00" ] || fail "next day: reply $(field "j['start']")"
+wait_for '[ "$(config_value 开播时间)" = 2030/5/2/20/15/0 ]' || fail "next day saved: $(config_value 开播时间)"
 cp "$work/config.ini" "$build/e2e/control_port_next_day.ini"
 pass "next day: $(config_value 开播时间)"
 
 # --- The automatic move.
 [ "$(status_of "$base/api/autoreset?on=1&wait=30&token=$token")" = 200 ] || fail "autoreset"
 [ "$(field "j['auto_reset']['on']")" = True ] && [ "$(field "j['auto_reset']['wait']")" = 30 ] || fail "autoreset reply"
-[ "$(config_value 自动重置)" = 真 ] && [ "$(config_value 等待时间)" = 30 ] || fail "autoreset saved: $(config_text)"
+wait_for '[ "$(config_value 自动重置)" = 真 ] && [ "$(config_value 等待时间)" = 30 ]' || fail "autoreset saved: $(config_text)"
 [ "$(control_extra 参数设置 AutoReset checked)" = 1 ] || fail "the check box"
 [ "$(control_text 参数设置 ResetWait)" = 30 ] || fail "the wait box"
 [ "$(status_of "$base/api/autoreset?on=off&token=$token")" = 200 ] || fail "autoreset off"
-[ "$(config_value 自动重置)" = 假 ] && [ "$(config_value 等待时间)" = 30 ] || fail "autoreset off saved: $(config_text)"
+wait_for '[ "$(config_value 自动重置)" = 假 ] && [ "$(config_value 等待时间)" = 30 ]' || fail "autoreset off saved: $(config_text)"
 pass "automatic move on and off, with the wait"
 
 # --- The WebSocket feed: a state at each second and at a change, the time probe, the size limit.
