@@ -344,4 +344,42 @@ bool HostAllowed(std::string_view host, std::span<const std::string> names) {
   return false;
 }
 
+bool OriginAllowed(std::optional<std::string_view> origin, std::uint16_t port,
+                   std::span<const std::string> names) {
+  if (!origin) return true;
+  constexpr std::string_view kScheme = "http://";
+  const std::string_view text = *origin;
+  if (text.size() <= kScheme.size() || !EqualsIgnoringCase(text.substr(0, kScheme.size()), kScheme)) {
+    return false;
+  }
+  const std::string_view hostPort = text.substr(kScheme.size());
+  // An origin is scheme, name and port only: no path, user, query or spaces.
+  for (const char c : hostPort) {
+    if (c == '/' || c == '@' || c == '?' || c == '#' || c == ' ' || c == '\\' || c == '\t') {
+      return false;
+    }
+  }
+  // The port, after the last colon that is not inside an IPv6 address.
+  const std::size_t bracket = hostPort.rfind(']');
+  const std::size_t colon = hostPort.rfind(':');
+  std::string_view portText;
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    portText = hostPort.substr(colon + 1);
+    if (portText.empty()) return false;
+  } else if (hostPort.front() != '[' && colon != std::string_view::npos) {
+    return false;
+  }
+  long given = 80;
+  if (!portText.empty()) {
+    if (portText.size() > 5) return false;
+    given = 0;
+    for (const char c : portText) {
+      if (!IsDigit(c)) return false;
+      given = given * 10 + (c - '0');
+    }
+  }
+  if (given != port) return false;
+  return HostAllowed(hostPort, names);
+}
+
 }  // namespace vantrel::remote

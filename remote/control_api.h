@@ -4,6 +4,7 @@
 // (checked as the settings window would check them), the token and the Host
 // header. The server applies them.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -100,5 +101,13 @@ std::optional<std::string> BearerToken(std::string_view authorization);
 // computer's names and the address the request came in on. A missing or
 // malformed header does not.
 bool HostAllowed(std::string_view host, std::span<const std::string> names);
+
+// Whether the Origin header of a WebSocket handshake lets its page read the
+// feed: no header (a client that is not a web page), or this port's own
+// origin, http://NAME:PORT with NAME one that HostAllowed accepts and PORT
+// this port (left out when it is 80), scheme and name in any case. Any other
+// origin (another port, another name, https, "null", a path) is refused.
+bool OriginAllowed(std::optional<std::string_view> origin, std::uint16_t port,
+                   std::span<const std::string> names);
 
 }  // namespace vantrel::remote

@@ -1,23 +1,24 @@
 // The control port's server, on Boost.Beast and Asio. Everything here runs on
-// the server's own thread except Start and Stop.
+// the server's own thread except Start, Stop, SetToken, Notify and the
+// replies' relay.
 
 // Asio's coroutine header uses std::exchange without including <utility>.
+#include <utility>
+
 #include "remote/control_server.h"
 
-#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
-#include <optional>
+#include <map>
+#include <mutex>
 #include <thread>
-#include <utility>
+#include <unordered_map>
 
 #include "remote/view_assets.h"
-#include "ui/system_clock.h"
-#include "ui/text_win.h"
 
 namespace vantrel::remote {
 
@@ -34,42 +35,49 @@ using Response = http::response<http::string_body>;
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
 beast::string_view Beast(std::string_view text) { return {text.data(), text.size()}; }
 
-// The names a Host header may give for this machine besides the loopback
-// ones: the computer's NetBIOS, DNS and fully qualified names.
-std::vector<std::string> ComputerNames() {
-  std::vector<std::string> names;
-  for (const COMPUTER_NAME_FORMAT format :
-       {ComputerNameNetBIOS, ComputerNameDnsHostname, ComputerNameDnsFullyQualified}) {
-    wchar_t name[256] = {};
-    DWORD size = static_cast<DWORD>(std::size(name));
-    if (GetComputerNameExW(format, name, &size) && size > 0) {
-      names.push_back(Utf8(std::wstring_view(name, size)));
+// Carries the replies of changes from the window thread to the server. The
+// window thread holds it together with a number that names the change, and
+// nothing else of the server; Stop disconnects it, after which a reply is
+// dropped where it arrives.
+class ReplyRelay {
+ public:
+  using Deliver = std::function<void(std::uint64_t ticket, ChangeReply reply)>;
+
+  explicit ReplyRelay(Deliver deliver) : deliver_(std::move(deliver)) {}
+
+  // Any thread. Holds the lock only for handing the reply to the server's
+  // queue, which never waits for the server.
+  void Pass(std::uint64_t ticket, ChangeReply reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (deliver_) deliver_(ticket, std::move(reply));
+  }
+
+  // Once it returns, no reply reaches the server any more.
+  void Disconnect() {
+    Deliver gone;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      gone.swap(deliver_);
     }
   }
-  return names;
-}
 
-// The system time in Unix milliseconds, to the microsecond.
-double UnixMsNow() {
-  const FILETIME now = SystemClockNow();
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = now.dwLowDateTime;
-  ticks.HighPart = now.dwHighDateTime;
-  return static_cast<double>(ticks.QuadPart - 116444736000000000ULL) / 10000.0;
-}
+ private:
+  std::mutex mutex_;
+  Deliver deliver_;
+};
 
-// The bytes of an RCDATA resource of the exe, which stay mapped for as long as
-// the program runs; nothing when it is missing.
-std::optional<std::string_view> ResourceBytes(std::string_view name) {
-  const std::wstring wideName(name.begin(), name.end());  // ASCII names
-  const HMODULE module = GetModuleHandleW(nullptr);
-  const HRSRC found = FindResourceW(module, wideName.c_str(), RT_RCDATA);
-  if (!found) return std::nullopt;
-  const HGLOBAL loaded = LoadResource(module, found);
-  const DWORD size = SizeofResource(module, found);
-  const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes) return std::nullopt;
-  return std::string_view(static_cast<const char*>(bytes), size);
+// A connection the budget may have closed for a newcomer.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Closes the connection soon, on its own strand.
+  virtual void Cut() = 0;
+};
+
+bool IsLoopback(const net::ip::address& address) {
+  if (address.is_loopback()) return true;
+  return address.is_v6() && address.to_v6().is_v4_mapped() &&
+         net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).is_loopback();
 }
 
 }  // namespace
@@ -77,27 +85,58 @@ std::optional<std::string_view> ResourceBytes(std::string_view name) {
 class FeedSession;
 
 struct ControlServer::Impl {
-  Impl(SnapshotSource snapshot, ChangeSender send, StampSource stamp, const ZoneConversions& zones)
-      : snapshot(std::move(snapshot)),
-        send(std::move(send)),
-        stamp(std::move(stamp)),
-        zones(zones) {}
+  Impl(ServerHooks hooks, const ZoneConversions& zones)
+      : snapshot(std::move(hooks.snapshot)),
+        send(std::move(hooks.send)),
+        stamp(std::move(hooks.stamp)),
+        unixMs(std::move(hooks.unixMs)),
+        viewBytes(std::move(hooks.viewBytes)),
+        hostNames(std::move(hooks.hostNames)),
+        zones(zones),
+        relay(std::make_shared<ReplyRelay>([this](std::uint64_t ticket, ChangeReply reply) {
+          net::post(io, [this, ticket, reply = std::move(reply)]() mutable {
+            OnReply(ticket, std::move(reply));
+          });
+        })) {}
+  // Before the context goes: no reply may be posted into it afterwards.
+  ~Impl() { relay->Disconnect(); }
 
   void Accept();
   // On the server's thread: pushes the latest snapshot to the feed when it
   // shows something new.
   void PushIfChanged();
   void Push();
+  // A change's reply arrived through the relay.
+  void OnReply(std::uint64_t ticket, ChangeReply reply);
+  // Closes the connection the budget gave up for a newcomer.
+  void Cut(ConnectionBudget::Id id);
+  // A connection ended.
+  void Forget(ConnectionBudget::Id id) {
+    budget.Remove(id);
+    live.erase(id);
+  }
 
-  SnapshotSource snapshot;
-  ChangeSender send;
-  StampSource stamp;
+  // What the server takes from its surroundings (ServerHooks).
+  std::function<std::shared_ptr<const ClockSnapshot>()> snapshot;
+  std::function<bool(const Change&, ChangeDone)> send;
+  std::function<LocalStamp()> stamp;
+  std::function<double()> unixMs;
+  std::function<std::optional<std::string_view>(std::string_view)> viewBytes;
+  std::function<std::vector<std::string>()> hostNames;
   const ZoneConversions& zones;
   ServerOptions options;
   std::vector<std::string> names;
-  // Declared before the context: sessions freed with it still count down.
-  std::atomic<int> connections{0};
+  std::atomic<bool> running{false};
+  std::atomic<std::uint16_t> port{0};
+  // Declared before the context: connections freed with it still sign off.
+  ConnectionBudget budget;
+  std::unordered_map<ConnectionBudget::Id, std::weak_ptr<Connection>> live;
+  // Changes handed to the window thread, by ticket, awaiting their replies.
+  class ChangeWaiter;
+  std::unordered_map<std::uint64_t, std::weak_ptr<ChangeWaiter>> changes;
+  std::uint64_t nextTicket = 0;
   net::io_context io{1};
+  std::shared_ptr<ReplyRelay> relay;
   std::optional<tcp::acceptor> acceptor;
   std::thread thread;
   // The feed's clients and what they were sent last; the server's thread only.
@@ -107,16 +146,40 @@ struct ControlServer::Impl {
   bool settling = false;
 };
 
-// A client of the WebSocket feed.
-class FeedSession : public std::enable_shared_from_this<FeedSession> {
+// What waits for a change's reply: a session with a change under way.
+class ControlServer::Impl::ChangeWaiter {
  public:
-  FeedSession(beast::tcp_stream stream, ControlServer::Impl& server)
-      : ws_(std::move(stream)), server_(server) {
-    ++server_.connections;
-  }
-  ~FeedSession() { --server_.connections; }
+  virtual ~ChangeWaiter() = default;
+  // On the server's thread, with the reply of change `ticket`.
+  virtual void Replied(std::uint64_t ticket, ChangeReply reply) = 0;
+};
+
+void ControlServer::Impl::OnReply(std::uint64_t ticket, ChangeReply reply) {
+  const auto found = changes.find(ticket);
+  if (found == changes.end()) return;
+  const std::shared_ptr<ChangeWaiter> waiter = found->second.lock();
+  changes.erase(found);
+  if (waiter) waiter->Replied(ticket, std::move(reply));
+}
+
+void ControlServer::Impl::Cut(ConnectionBudget::Id id) {
+  budget.Remove(id);
+  const auto found = live.find(id);
+  if (found == live.end()) return;
+  const std::shared_ptr<Connection> victim = found->second.lock();
+  live.erase(found);
+  if (victim) victim->Cut();
+}
+
+// A client of the WebSocket feed.
+class FeedSession : public Connection, public std::enable_shared_from_this<FeedSession> {
+ public:
+  FeedSession(beast::tcp_stream stream, ControlServer::Impl& server, ConnectionBudget::Id id)
+      : ws_(std::move(stream)), server_(server), id_(id) {}
+  ~FeedSession() override { server_.Forget(id_); }
 
   void Start(const http::request<http::string_body>& request) {
+    server_.live[id_] = weak_from_this();
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.set_option(websocket::stream_base::decorator(
@@ -126,7 +189,8 @@ class FeedSession : public std::enable_shared_from_this<FeedSession> {
       if (ec) return;
       self->server_.feeds.push_back(self);
       if (const auto snapshot = self->server_.snapshot()) {
-        self->Queue(FeedStateJson(*snapshot, self->server_.stamp(), self->server_.zones));
+        self->Queue(
+            FeedStateJson(*snapshot, self->server_.stamp(), self->server_.zones));
       }
       self->Read();
     });
@@ -142,6 +206,12 @@ class FeedSession : public std::enable_shared_from_this<FeedSession> {
     if (queue_.size() == 1) WriteNext();
   }
 
+  void Cut() override {
+    net::post(ws_.get_executor(), [self = shared_from_this()] {
+      beast::get_lowest_layer(self->ws_).close();
+    });
+  }
+
  private:
   void WriteNext() {
     ws_.text(true);
@@ -155,13 +225,14 @@ class FeedSession : public std::enable_shared_from_this<FeedSession> {
 
   void Read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      const double received = UnixMsNow();
+      const double received = self->server_.unixMs();
       if (ec) return;  // closed, too large (over 4 KiB) or broken: the session ends
+      self->server_.budget.Heard(self->id_);
       const std::string message = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       std::string error;
       if (std::optional<std::string> reply = ProbeReply(
-              message, received, UnixMsNow(), ClockStepsOf(self->server_.snapshot()), error)) {
+              message, received, self->server_.unixMs(), ClockStepsOf(self->server_.snapshot()), error)) {
         self->Queue(std::move(*reply));
       } else {
         self->Queue(FeedErrorJson(error));
@@ -174,6 +245,7 @@ class FeedSession : public std::enable_shared_from_this<FeedSession> {
   beast::flat_buffer buffer_;
   std::deque<std::string> queue_;
   ControlServer::Impl& server_;
+  ConnectionBudget::Id id_;
 };
 
 void ControlServer::Impl::PushIfChanged() {
@@ -205,16 +277,40 @@ void ControlServer::Impl::Push() {
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public Connection,
+                public ControlServer::Impl::ChangeWaiter,
+                public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, ControlServer::Impl& server)
-      : stream_(std::move(socket)), server_(server) {}
-  ~Session() { --server_.connections; }
+  Session(tcp::socket socket, ControlServer::Impl& server, ConnectionBudget::Id id, bool loopback,
+          bool reserved)
+      : stream_(std::move(socket)),
+        server_(server),
+        id_(id),
+        loopback_(loopback),
+        reserved_(reserved) {}
+  ~Session() override {
+    if (!handedOver_) server_.Forget(id_);
+  }
 
-  void Start() { ReadRequest(); }
+  void Start() {
+    server_.live[id_] = weak_from_this();
+    ReadRequest();
+  }
+
+  void Cut() override {
+    net::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+  }
+
+  void Replied(std::uint64_t ticket, ChangeReply reply) override {
+    net::post(stream_.get_executor(),
+              [self = shared_from_this(), ticket, reply = std::move(reply)]() mutable {
+                if (self->changeTicket_ == ticket) self->EndChange(std::move(reply));
+              });
+  }
 
  private:
   void ReadRequest() {
+    server_.budget.Reading(id_);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
     parser_->body_limit(kBodyLimit);
@@ -225,6 +321,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnRead(beast::error_code ec) {
+    server_.budget.Busy(id_);
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       return Refuse(http::status::request_header_fields_too_large,
                     "request line and headers exceed 8 KiB");
@@ -245,13 +342,36 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // Hands the connection to the feed when the upgrade asks for /ws from this
-  // machine; false leaves the request to the ordinary answer.
+  // machine, from no page or a page of this port; false leaves the request to
+  // the ordinary answer.
   bool Upgrade(const Request& request) {
-    if (!HostAllowed(View(request[http::field::host]), Names())) return false;
+    const std::vector<std::string> names = Names();
+    if (!HostAllowed(View(request[http::field::host]), names)) return false;
     const RoutedRequest routed =
         RouteRequest(View(request.method_string()), View(request.target()));
     if (routed.status != 0 || routed.route != Route::Feed) return false;
-    std::make_shared<FeedSession>(std::move(stream_), server_)->Start(request);
+    const auto origin = request.find(http::field::origin);
+    if (!OriginAllowed(origin == request.end() ? std::nullopt
+                                               : std::optional<std::string_view>(View(origin->value())),
+                       server_.port.load(), names)) {
+      Finish(request, Error(request, http::status::forbidden,
+                            "a page of another origin may not read the feed"));
+      return true;
+    }
+    if (reserved_ && !ReservedMayServe(loopback_, false)) {
+      Finish(request, Busy(request));
+      return true;
+    }
+    const ConnectionBudget::FeedAdmission admission = server_.budget.BecomeFeed(id_);
+    if (!admission.accepted) {
+      Finish(request, Error(request, http::status::service_unavailable,
+                            "the feed is full: try again shortly"));
+      return true;
+    }
+    if (admission.cut) server_.Cut(*admission.cut);
+    handedOver_ = true;
+    server_.live.erase(id_);
+    std::make_shared<FeedSession>(std::move(stream_), server_, id_)->Start(request);
     return true;
   }
 
@@ -279,27 +399,28 @@ class Session : public std::enable_shared_from_this<Session> {
   // comes back, or as 503 when it does not come in time.
   void BeginChange(Request request, const Change& change) {
     pending_ = std::move(request);
-    const std::uint64_t serial = ++changeSerial_;
+    const std::uint64_t ticket = ++server_.nextTicket;
+    changeTicket_ = ticket;
     answered_ = false;
     changeTimer_.expires_after(std::chrono::milliseconds(kChangeWaitMs));
     changeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->EndChange({503, "the clock did not carry out the change in time"});
     });
-    // The window thread holds the session only weakly: it never frees it.
-    const std::weak_ptr<Session> weak = weak_from_this();
-    auto executor = stream_.get_executor();
-    const bool posted = server_.send(change, [weak, executor, serial](ChangeReply reply) {
-      net::post(executor, [weak, serial, reply = std::move(reply)]() mutable {
-        const std::shared_ptr<Session> self = weak.lock();
-        if (self && self->changeSerial_ == serial) self->EndChange(std::move(reply));
-      });
-    });
+    server_.changes[ticket] = std::weak_ptr<ChangeWaiter>(shared_from_this());
+    // The window thread gets the relay and the ticket: nothing else of the
+    // server, so whatever it does with them when, the server is never touched
+    // after Stop.
+    const bool posted =
+        server_.send(change, [relay = server_.relay, ticket](ChangeReply reply) {
+          relay->Pass(ticket, std::move(reply));
+        });
     if (!posted) EndChange({503, "the clock cannot take the change now"});
   }
 
   void EndChange(ChangeReply reply) {
     if (answered_) return;
     answered_ = true;
+    server_.changes.erase(changeTicket_);
     changeTimer_.cancel();
     Finish(pending_, reply.status == 200
                          ? StateResponse(pending_)
@@ -311,7 +432,13 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!snapshot) {
       return Error(request, http::status::service_unavailable, "the clock is not running yet");
     }
-    return Json(request, http::status::ok, StateJson(*snapshot, server_.stamp(), server_.zones));
+    return Json(request, http::status::ok,
+                StateJson(*snapshot, server_.stamp(), server_.zones));
+  }
+
+  static Response Busy(const Request& request) {
+    return Error(request, http::status::service_unavailable,
+                 "the port is busy: try again shortly");
   }
 
   // The answer to a request, or in `change` a change to carry out first.
@@ -321,6 +448,14 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     const RoutedRequest routed =
         RouteRequest(View(request.method_string()), View(request.target()));
+    std::optional<std::string> token;
+    if (routed.status == 0 && IsChange(routed.route)) {
+      token = Parameter(routed.query, "token");
+      if (!token) token = BearerToken(View(request[http::field::authorization]));
+    }
+    const bool changeWithToken = token && TokenMatches(server_.options.token, *token);
+    // A place kept back serves only loopback and the operator's changes.
+    if (reserved_ && !ReservedMayServe(loopback_, changeWithToken)) return Busy(request);
     if (routed.status != 0) {
       return Error(request, static_cast<http::status>(routed.status), routed.error);
     }
@@ -333,8 +468,6 @@ class Session : public std::enable_shared_from_this<Session> {
       return ViewResponse(request, View(target.substr(0, target.find('?'))));
     }
     if (IsChange(routed.route)) {
-      std::optional<std::string> token = Parameter(routed.query, "token");
-      if (!token) token = BearerToken(View(request[http::field::authorization]));
       if (server_.options.token.empty()) {
         return Error(request, http::status::forbidden,
                      "changes are refused: no token is set in config.ini");
@@ -344,9 +477,7 @@ class Session : public std::enable_shared_from_this<Session> {
         response.set(http::field::www_authenticate, "Bearer");
         return response;
       }
-      if (!TokenMatches(server_.options.token, *token)) {
-        return Error(request, http::status::forbidden, "wrong token");
-      }
+      if (!changeWithToken) return Error(request, http::status::forbidden, "wrong token");
       const ParsedChange parsed = ParseChange(routed.route, routed.query);
       if (!parsed.change) return Error(request, http::status::bad_request, parsed.error);
       change = parsed.change;
@@ -356,10 +487,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // A page, script, style sheet or the face of the browser view, from the exe.
-  static Response ViewResponse(const Request& request, std::string_view path) {
+  Response ViewResponse(const Request& request, std::string_view path) {
     const ViewAsset* asset = FindViewAsset(path);
     const std::optional<std::string_view> bytes =
-        asset ? ResourceBytes(asset->resource) : std::nullopt;
+        asset && server_.viewBytes ? server_.viewBytes(asset->resource)
+                                         : std::nullopt;
     if (!bytes) return Error(request, http::status::not_found, "no such route");
     Response response(http::status::ok, request.version());
     response.set(http::field::server, "Vantrel");
@@ -415,76 +547,75 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
+  ControlServer::Impl& server_;
+  const ConnectionBudget::Id id_;
+  const bool loopback_;
+  const bool reserved_;
+  bool handedOver_ = false;  // to a FeedSession, which signs off for it
   // The change under way: its request, whether it was answered, its limit.
   Request pending_;
-  std::uint64_t changeSerial_ = 0;
+  std::uint64_t changeTicket_ = 0;
   bool answered_ = true;
   net::steady_timer changeTimer_{stream_.get_executor()};
   // Room for a whole request; more is an overflow (431).
   beast::flat_buffer buffer_{kHeaderLimit + kBodyLimit};
   std::optional<http::request_parser<http::string_body>> parser_;
   Response response_;
-  ControlServer::Impl& server_;
 };
 
 }  // namespace
-
-LocalStamp ReadLocalStamp() {
-  const FILETIME now = SystemClockNow();
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = now.dwLowDateTime;
-  ticks.HighPart = now.dwHighDateTime;
-  constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;  // 1970-01-01 in 100 ns
-  LocalStamp stamp;
-  stamp.unixMs = static_cast<std::int64_t>((ticks.QuadPart - kUnixEpochTicks) / 10000);
-  SYSTEMTIME utc{}, local{};
-  if (FileTimeToSystemTime(&now, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-    stamp.local = {local.wYear, local.wMonth,  local.wDay,
-                   local.wHour, local.wMinute, local.wSecond};
-    stamp.millis = local.wMilliseconds;
-  }
-  return stamp;
-}
 
 void ControlServer::Impl::Accept() {
   acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
     if (!ec) {
-      if (connections.load() >= kMaxConnections) {
-        // Over the limit: closed at once, before anything is read.
+      beast::error_code peerError;
+      const tcp::endpoint peer = socket.remote_endpoint(peerError);
+      const bool loopback = !peerError && IsLoopback(peer.address());
+      const ConnectionBudget::Admission admission =
+          peerError ? ConnectionBudget::Admission{}
+                    : budget.Admit(peer.address().to_string(), loopback);
+      if (!admission.accepted) {
+        // Over the limits: closed at once, before anything is read.
         beast::error_code ignored;
         socket.close(ignored);
       } else {
-        ++connections;
-        std::make_shared<Session>(std::move(socket), *this)->Start();
+        if (admission.cut) Cut(*admission.cut);
+        std::make_shared<Session>(std::move(socket), *this, admission.id, loopback,
+                                  admission.reserved)
+            ->Start();
       }
     }
     Accept();
   });
 }
 
-ControlServer::ControlServer(SnapshotSource snapshot, ChangeSender send, StampSource stamp,
-                             const ZoneConversions& zones)
-    : impl_(std::make_unique<Impl>(std::move(snapshot), std::move(send), std::move(stamp), zones)) {
-}
+ControlServer::ControlServer(ServerHooks hooks, const ZoneConversions& zones)
+    : impl_(std::make_unique<Impl>(std::move(hooks), zones)) {}
 
 ControlServer::~ControlServer() { Stop(); }
 
 bool ControlServer::Start(const ServerOptions& options, std::string& error, int* systemError) {
   if (impl_->thread.joinable()) return true;
   impl_->options = options;
-  impl_->names = ComputerNames();
+  impl_->names = impl_->hostNames ? impl_->hostNames() : std::vector<std::string>{};
   const tcp::endpoint endpoint(options.lan ? net::ip::address(net::ip::address_v4::any())
                                            : net::ip::address(net::ip::address_v4::loopback()),
                                options.port);
   beast::error_code ec;
   tcp::acceptor acceptor(impl_->io);
   acceptor.open(endpoint.protocol(), ec);
-  // No other program may take the port alongside (SO_REUSEADDR would allow it).
   if (!ec) {
     beast::error_code ignored;
+#ifdef _WIN32
+    // No other program may take the port alongside (SO_REUSEADDR would allow it).
     acceptor.set_option(net::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>(true),
                         ignored);
+#else
+    // Here SO_REUSEADDR lets the port be opened again over the closed
+    // connections that linger; a second listener is still refused.
+    acceptor.set_option(net::socket_base::reuse_address(true), ignored);
+#endif
   }
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
@@ -493,8 +624,10 @@ bool ControlServer::Start(const ServerOptions& options, std::string& error, int*
     if (systemError) *systemError = ec.value();
     return false;
   }
+  impl_->port = acceptor.local_endpoint(ec).port();
   impl_->acceptor.emplace(std::move(acceptor));
   impl_->Accept();
+  impl_->running = true;
   impl_->thread = std::thread([impl = impl_.get()] {
     // A handler that throws must not end the port: the loop runs on.
     for (;;) {
@@ -508,20 +641,30 @@ bool ControlServer::Start(const ServerOptions& options, std::string& error, int*
   return true;
 }
 
+void ControlServer::SetLimits(const BudgetLimits& limits) {
+  if (!impl_->thread.joinable()) impl_->budget = ConnectionBudget(limits);
+}
+
+std::uint16_t ControlServer::Port() const { return impl_->port.load(); }
+
 void ControlServer::Notify() {
-  if (!impl_ || !impl_->thread.joinable()) return;
+  if (!impl_ || !impl_->running.load()) return;
   net::post(impl_->io, [impl = impl_.get()] { impl->PushIfChanged(); });
 }
 
 void ControlServer::SetToken(std::string token) {
-  if (!impl_ || !impl_->thread.joinable()) return;
+  if (!impl_ || !impl_->running.load()) return;
   net::post(impl_->io, [impl = impl_.get(), token = std::move(token)]() mutable {
     impl->options.token = std::move(token);
   });
 }
 
 void ControlServer::Stop() {
-  if (!impl_ || !impl_->thread.joinable()) return;
+  if (!impl_) return;
+  // Replies that come from now on are dropped at the relay.
+  impl_->relay->Disconnect();
+  if (!impl_->thread.joinable()) return;
+  impl_->running = false;
   net::post(impl_->io, [impl = impl_.get()] {
     beast::error_code ignored;
     if (impl->acceptor) impl->acceptor->close(ignored);

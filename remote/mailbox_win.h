@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "remote/change_reply.h"
 #include "remote/control_api.h"
 
 namespace vantrel::remote {
@@ -23,12 +24,6 @@ HWND CreateMessageWindow(const wchar_t* className, WNDPROC proc, void* owner, co
 // The `owner` a message window was made with; its procedure calls this with
 // every message (the owner is recorded at WM_NCCREATE).
 void* MessageWindowOwner(HWND hwnd, UINT msg, LPARAM lp);
-
-// What the window thread made of a change.
-struct ChangeReply {
-  int status = 200;   // 200, or the HTTP status of the failure
-  std::string error;  // what failed, when status is not 200
-};
 
 class Mailbox {
  public:
@@ -46,7 +41,7 @@ class Mailbox {
   void Destroy();
 
   // Receives the reply on the window thread; it must not wait for anything.
-  using Done = std::function<void(ChangeReply)>;
+  using Done = ChangeDone;
 
   // On any thread: posts `change`; `done` then runs on the window thread with
   // the reply. False (and `done` never runs) when it could not be posted. A

@@ -5,6 +5,7 @@
 //   node browser_view.js view   PORT WORK SHOTS   the view, /clock, lost contact
 //   node browser_view.js offset PORT WORK         a browser clock 3 s behind
 //   node browser_view.js cues   PORT WORK SEGMENT the cue colours turning with the digits
+//   node browser_view.js guard  PORT WORK URL     a page of another origin, then the view
 //
 // WORK is the program's folder (Vantrel.exe, restarted there by `view`),
 // SHOTS where the screenshots go. VANTREL_BUILD and VANTREL_SOURCE as for
@@ -483,5 +484,33 @@ async function cuesMode() {
   await browser.close();
 }
 
-const modes = { view: viewMode, offset: offsetMode, cues: cuesMode };
+// A page of another origin (its address in place of SHOTS) reads nothing of
+// the port: its WebSocket to the feed is refused and its fetch of the state
+// fails; then the view itself connects (the port may be crowded meanwhile).
+async function guardMode() {
+  const elsewhere = shots;
+  const browser = await launch({});
+  const page = await browser.newPage();
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  const upgraded = [];
+  cdp.on('Network.webSocketHandshakeResponseReceived', (event) => upgraded.push(event.response.status));
+  await page.goto(elsewhere, { waitUntil: 'load' });
+  await waitFor(page, 'the other origin\'s feed ends and its fetch settles',
+    () => window.__feed.closed && (window.__feed.fetchFailed || window.__feed.read !== null), 15000);
+  const feed = await page.evaluate(() => window.__feed);
+  if (feed.opened || feed.messages || upgraded.includes(101)) {
+    fail(`a page of another origin read the feed: ${JSON.stringify(feed)}, handshakes ${upgraded}`);
+  }
+  if (!feed.fetchFailed) fail(`a page of another origin read the state: ${feed.read}`);
+  pass(`${new URL(elsewhere).origin}: the feed's handshake refused, the state unreadable`);
+  const view = await browser.newPage();
+  const started = Date.now();
+  await view.goto(base + '/', { waitUntil: 'load' });
+  await waitFor(view, 'the view connects and turns its digits', connected, 15000);
+  pass(`the view connected and turned its digits ${Date.now() - started} ms after it was opened`);
+  await browser.close();
+}
+
+const modes = { view: viewMode, offset: offsetMode, cues: cuesMode, guard: guardMode };
 (modes[mode] || viewMode)().catch((e) => fail(e.stack || String(e)));

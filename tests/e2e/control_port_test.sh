@@ -88,10 +88,13 @@ exec 3<&-
 [ "$(control_text 参数设置 ProgrammeMinutes)" = 60 ] || fail "a refused change reached the settings window"
 pass "without the token (401), with a wrong one (403), bad values (400), foreign Host, 431, 413, 400: nothing changed"
 
-# --- At most 64 connections; a request that does not arrive within 10 s is closed.
+# --- Every place held by requests that never finish: a newcomer from
+# loopback takes the place of the one waiting longest, and a request that
+# does not arrive within 10 s is closed.
 /usr/bin/python3 - "$port" <<'PY' || fail "connection bounds"
 import socket, sys, time
 port = int(sys.argv[1])
+places = 96 + 32  # for anyone, and kept back for loopback and the token
 def connect():
     s = socket.create_connection(("127.0.0.1", port), timeout=15)
     return s
@@ -100,35 +103,44 @@ def closed(s):
         return s.recv(100) == b""
     except ConnectionResetError:
         return True
-held = [connect() for _ in range(64)]
+held = [connect() for _ in range(places)]
 time.sleep(0.5)
 extra = connect()
-extra.sendall(b"GET /api/state HTTP/1.1\r\nHost: localhost\r\n\r\n")
-assert closed(extra), "a 65th connection was served"
+extra.sendall(b"GET /api/state HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n")
+answer = b""
+while True:
+    chunk = extra.recv(65536)
+    if not chunk:
+        break
+    answer += chunk
+assert answer.startswith(b"HTTP/1.1 200"), f"the newcomer got {answer[:40]!r}"
 extra.close()
-# The held ones are slow requests: each is closed about 10 s after it opened.
+assert closed(held[0]), "the request waiting longest kept its place"
+# The others are slow requests: each is closed about 10 s after it opened.
 start = time.monotonic()
-held[0].sendall(b"GET /api/sta")
-for s in held:
+held[1].sendall(b"GET /api/sta")
+for s in held[1:]:
     assert closed(s), "a slow request got an answer"
 waited = time.monotonic() - start
 assert 8 <= waited + 0.5 <= 13, f"slow requests closed after {waited:.1f} s"
 for s in held:
     s.close()
-print(f"65th connection refused; slow requests closed after {waited + 0.5:.1f} s")
+print(f"the newcomer answered in the place of the oldest; slow requests closed after {waited + 0.5:.1f} s")
 PY
 wait_for '[ "$(status_of "$base/api/state")" = 200 ]' || fail "no answer after the connections closed"
-pass "64 connections at most, slow requests closed after 10 s"
+pass "all places held: a newcomer from loopback answered; slow requests closed after 10 s"
 
 # --- Start and length through the port.
 [ "$(status_of "$base/api/start?at=2030-05-01T20:15:00&token=$token")" = 200 ] || fail "start: $(cat "$reply")"
 [ "$(field "j['start']")" = "2030-05-01T20:15:00" ] || fail "the reply has the old start"
-[ "$(config_value 开播时间)" = 2030/5/1/20/15/0 ] || fail "saved start $(config_value 开播时间)"
+# config.ini is written on the writer thread, after the reply.
+wait_for '[ "$(config_value 开播时间)" = 2030/5/1/20/15/0 ]' || fail "saved start $(config_value 开播时间)"
 [ "$(control_text 参数设置 StartHour)" = 20 ] || fail "the settings window hour: $(control_text 参数设置 StartHour)"
 [ "$(control_text 参数设置 ComposedStart)" = 2030/5/1/20/15/0 ] || fail "composed $(control_text 参数设置 ComposedStart)"
 [ "$(status_of -H "Authorization: Bearer $token" "$base/api/length?minutes=90")" = 200 ] || fail "length"
 [ "$(field "j['programme_minutes']")" = 90 ] || fail "the reply has the old length"
 [ "$(control_text 参数设置 ProgrammeMinutes)" = 90 ] || fail "the settings window length"
+wait_for '[ "$(config_value 节目时长)" = 90 ]' || fail "saved length $(config_value 节目时长)"
 cp "$work/config.ini" "$build/e2e/control_port_start_length.ini"
 pass "start and length: saved, the settings window follows"
 # The slash form too.
@@ -152,17 +164,18 @@ pass "clock hide, toggle, show"
 # --- Next day, as Alt+R.
 [ "$(status_of "$base/api/start/next-day?token=$token")" = 200 ] || fail "next day"
 [ "$(field "j['start']")" = "2030-05-02T20:15:00" ] || fail "next day: reply $(field "j['start']")"
+wait_for '[ "$(config_value 开播时间)" = 2030/5/2/20/15/0 ]' || fail "next day saved: $(config_value 开播时间)"
 cp "$work/config.ini" "$build/e2e/control_port_next_day.ini"
 pass "next day: $(config_value 开播时间)"
 
 # --- The automatic move.
 [ "$(status_of "$base/api/autoreset?on=1&wait=30&token=$token")" = 200 ] || fail "autoreset"
 [ "$(field "j['auto_reset']['on']")" = True ] && [ "$(field "j['auto_reset']['wait']")" = 30 ] || fail "autoreset reply"
-[ "$(config_value 自动重置)" = 真 ] && [ "$(config_value 等待时间)" = 30 ] || fail "autoreset saved: $(config_text)"
+wait_for '[ "$(config_value 自动重置)" = 真 ] && [ "$(config_value 等待时间)" = 30 ]' || fail "autoreset saved: $(config_text)"
 [ "$(control_extra 参数设置 AutoReset checked)" = 1 ] || fail "the check box"
 [ "$(control_text 参数设置 ResetWait)" = 30 ] || fail "the wait box"
 [ "$(status_of "$base/api/autoreset?on=off&token=$token")" = 200 ] || fail "autoreset off"
-[ "$(config_value 自动重置)" = 假 ] && [ "$(config_value 等待时间)" = 30 ] || fail "autoreset off saved: $(config_text)"
+wait_for '[ "$(config_value 自动重置)" = 假 ] && [ "$(config_value 等待时间)" = 30 ]' || fail "autoreset off saved: $(config_text)"
 pass "automatic move on and off, with the wait"
 
 # --- The WebSocket feed: a state at each second and at a change, the time probe, the size limit.

@@ -1,7 +1,8 @@
 // libFuzzer harness over the control port's request handling: routing with
 // query decoding, the values of changes, the token and the Host checks. Input
 // lines: method, target, Host header, Authorization header, token. Besides
-// crashes and sanitizer findings it checks what must always hold.
+// crashes and sanitizer findings it checks what must always hold. The Host
+// line is also tried as an Origin.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,5 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> names = {std::string(token), "STUDIO-PC", "10.0.0.5"};
   if (HostAllowed(host, names)) Require(!host.empty());
+  // An Origin the feed takes is http:// and a name the Host check takes.
+  if (OriginAllowed(host, 8750, names)) {
+    Require(host.size() > 7 && HostAllowed(host.substr(7), names));
+  }
   return 0;
 }

@@ -312,5 +312,45 @@ TEST(ControlApiTest, AcceptsOnlyThisMachineAsHost) {
   }
 }
 
+TEST(ControlApiTest, OriginsThatMayReadTheFeed) {
+  const std::vector<std::string> names = {"STUDIO-PC", "studio-pc.example.local.", "192.168.1.20"};
+  const std::pair<std::optional<std::string_view>, bool> cases[] = {
+      {std::nullopt, true},  // not a web page
+      {"http://127.0.0.1:8750", true},
+      {"http://localhost:8750", true},
+      {"HTTP://LocalHost:8750", true},
+      {"http://[::1]:8750", true},
+      {"http://studio-pc:8750", true},
+      {"http://studio-pc.example.local:8750", true},
+      {"http://192.168.1.20:8750", true},
+      {"http://127.0.0.1:8751", false},  // another port of this machine
+      {"http://127.0.0.1", false},       // port 80
+      {"http://127.0.0.1:80", false},
+      {"http://evil.example:8750", false},
+      {"http://127.0.0.1.evil.example:8750", false},
+      {"https://127.0.0.1:8750", false},
+      {"ws://127.0.0.1:8750", false},
+      {"null", false},
+      {"", false},
+      {"http://", false},
+      {"http://:8750", false},
+      {"http://127.0.0.1:8750/", false},
+      {"http://127.0.0.1:8750/view", false},
+      {"http://user@127.0.0.1:8750", false},
+      {"http://127.0.0.1:08750", true},
+      {"http://127.0.0.1:875000", false},
+      {"http://127.0.0.1:", false},
+      {"http://::1:8750", false},
+      {"http://127.0.0.1:8750 ", false},
+  };
+  for (const auto& [origin, allowed] : cases) {
+    SCOPED_TRACE(origin ? std::string(*origin) : "(none)");
+    EXPECT_EQ(OriginAllowed(origin, 8750, names), allowed);
+  }
+  // The default port of http is left out of the origin.
+  EXPECT_TRUE(OriginAllowed("http://localhost", 80, names));
+  EXPECT_FALSE(OriginAllowed("http://localhost:8750", 80, names));
+}
+
 }  // namespace
 }  // namespace vantrel::remote

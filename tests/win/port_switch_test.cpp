@@ -104,7 +104,7 @@ struct SwitchTest : ::testing::Test {
     PortSwitch::Maker make = [this] {
       makerThreads.push_back(GetCurrentThreadId());
       return std::make_unique<ControlServer>([] { return std::shared_ptr<const ClockSnapshot>(); },
-                                             [](const Change&, Mailbox::Done) { return false; },
+                                             [](const Change&, ChangeDone) { return false; },
                                              ReadLocalStamp, kZones);
     };
     return {ServerOptions{false, port, "token"}, std::move(make)};
