@@ -55,6 +55,8 @@ make_app_dir "$(studio_config "$(slash_form $start_at)" 1 假 0)
 端口=$port
 口令=t"
 start_app
+# The window exists before its first paint: sampling starts once the row is drawn.
+wait_for "probe colours Vantrel StartReadout 0.01 10 | grep -qv ' none'" || fail "the start row is never drawn"
 left=$(( start_at + 2 - $(date +%s) ))
 (( left >= 13 )) || fail "the program took too long to start"
 sample_colours StartReadout "$left" start.txt
