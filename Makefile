@@ -9,8 +9,15 @@ all: build
 deps:
 	bash tools/install-deps.sh
 
+# Compiles go through ccache where it is installed (tools/install-deps.sh
+# installs it): a rebuild, or a build in a fresh clone, reuses what was
+# compiled before. Paths are taken relative to the checkout, so that clones in
+# other folders share the cache.
+export CCACHE_BASEDIR := $(CURDIR)
+launcher = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 # (Re)configures a build folder; cheap when nothing changed.
-configure = cmake -S . -B $(BUILD)/$(1) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(2) >/dev/null
+configure = cmake -S . -B $(BUILD)/$(1) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(launcher) $(2) >/dev/null
 native_config = $(call configure,native)
 win32_config  = $(call configure,win32,-DVANTREL_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake)
 win64_config  = $(call configure,win64,-DVANTREL_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake)

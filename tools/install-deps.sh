@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ googletest libgtest-dev libbenchmark-dev
+  cmake make ccache g++ googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 wine32:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i386
   libxcursor1:i386 libxi6:i386 libxfixes3:i386 libxcomposite1:i386
