@@ -22,10 +22,12 @@ ALLOWED = {
     "hotkeys": {"base", "ui"},
     "config": {"base", "ui", "clock"},
     "timesync": {"base", "ui", "clock"},
-    "settings": {"base", "ui", "resources", "monitors", "clock", "config", "timesync"},
-    "remote": {"base", "ui", "clock", "config", "settings"},
+    "rundown": {"base", "ui", "clock", "config"},
+    "settings": {"base", "ui", "resources", "monitors", "clock", "config", "timesync",
+                 "rundown"},
+    "remote": {"base", "ui", "clock", "config", "settings", "rundown"},
     "app": {"base", "ui", "resources", "monitors", "clock", "hotkeys", "config", "timesync",
-            "settings", "remote"},
+            "settings", "remote", "rundown"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"')

@@ -1,0 +1,170 @@
+#pragma once
+// The rundown: the day's programmes, each at a time of day, for a length, on
+// some days, kept in 节目单.csv beside config.ini. Which programme the rows
+// count to or through follows from the rundown and the time alone, so a
+// restart shows the same rows.
+//
+// Portable. Names are UTF-8; the reasons given for a line that cannot be used
+// are the program's own texts (GBK, like every text it shows).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "clock/date_time.h"
+
+namespace vantrel::rundown {
+
+// When an item runs.
+struct Days {
+  enum class Kind { Every, Weekdays, Date };
+  Kind kind = Kind::Every;
+  // Weekdays: bit 0 Monday .. bit 6 Sunday; never 0 for Kind::Weekdays.
+  std::uint8_t weekdays = 0;
+  // Date: that day alone.
+  int year = 0, month = 0, day = 0;
+  friend bool operator==(const Days&, const Days&) = default;
+};
+
+struct Item {
+  std::int32_t startSecond = 0;    // time of day, 0 .. 86399
+  std::int32_t lengthSeconds = 0;  // > 0 once checked
+  std::string name;                // UTF-8, may be empty
+  Days days;
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+struct Rundown {
+  std::vector<Item> items;  // in the order of the file
+  friend bool operator==(const Rundown&, const Rundown&) = default;
+};
+
+// A line that cannot be used: its number in the file (the header is line 1, so
+// items[i] of a checked rundown is line i + 2) and why, e.g. "开始时间无法识别".
+struct LineProblem {
+  int line = 0;
+  std::string reason;  // GBK
+  friend bool operator==(const LineProblem&, const LineProblem&) = default;
+};
+
+// The four fields as a spreadsheet cell holds them (UTF-8):
+//   start   "H:MM:SS" or "H:MM" (0:00 .. 23:59:59);
+//   length  "H:MM:SS", "H:MM:SS" over 24 hours, or whole minutes "90";
+//   days    "" every day; weekdays "一二三四五", "六日", "1-5", "6,7" (1 Monday .. 7 Sunday);
+//           a date "2026-12-24" (also "2026/12/24").
+// The item, or the reason it cannot be read (a length of zero, a date that does not exist).
+struct ItemOrProblem {
+  std::optional<Item> item;
+  std::string reason;  // GBK, when there is no item
+};
+ItemOrProblem ParseItem(std::string_view start, std::string_view length, std::string_view name,
+                        std::string_view days);
+
+// The fields as written for a new or changed item: "12:00:00", "0:29:30", "一二三四五" / "六日" /
+// "" / "2026-12-24" (UTF-8).
+std::string StartText(const Item& item);
+std::string LengthText(const Item& item);
+std::string DaysText(const Days& days);
+
+// Every item checked as "保存" checks it; the first problem, none when all is well.
+std::optional<LineProblem> CheckRundown(const Rundown& rundown);
+
+// Items that overlap another on some day (the later start takes over when it
+// comes): the line numbers of the earlier item of each pair, for the page's warning.
+std::vector<int> OverlappingLines(const Rundown& rundown);
+
+// ---------------------------------------------------------------------------
+// The file.
+
+enum class CsvEncoding { kGbk, kUtf8, kUtf8WithMark };
+
+// Between GBK bytes and UTF-8: the system's code page 936 on Windows.
+class TextCodec {
+ public:
+  virtual ~TextCodec() = default;
+  virtual std::string GbkToUtf8(std::string_view gbk) const = 0;
+  // A character GBK lacks becomes "?".
+  virtual std::string Utf8ToGbk(std::string_view utf8) const = 0;
+};
+
+// What a write keeps of the file it replaces: its encoding, its line end, its
+// header and the bytes of every line, so that what did not change is written
+// back byte for byte.
+struct CsvLayout {
+  CsvEncoding encoding = CsvEncoding::kGbk;  // a new file: GBK, as config.ini
+  std::string lineEnd = "\r\n";              // the file's first line end
+  bool finalLineEnd = true;                  // the last line ends with a line end
+  std::string header;                        // raw bytes; a new file: 开始,时长,节目名称,日期
+  // Each item line's raw bytes (without its line end) and the item read from
+  // it; lines that could not be read are kept too, with no item.
+  struct Line {
+    std::string raw;
+    std::optional<Item> item;
+  };
+  std::vector<Line> lines;
+};
+
+struct CsvRead {
+  Rundown rundown;              // the lines that could be read, in order
+  std::vector<int> itemLines;   // the file line of each item
+  std::vector<LineProblem> problems;  // the lines that could not
+  CsvLayout layout;
+};
+// GBK, or UTF-8 with or without the mark; CRLF or LF; quoted fields as CSV
+// quotes them ("" for a quote, commas and line ends inside quotes). Blank lines
+// are skipped. A header row is recognised by its first cell not being a time.
+CsvRead ReadRundownCsv(std::string_view bytes, const TextCodec& codec);
+
+// The bytes of `rundown` written in `previous`'s form: the header and every item
+// equal to one of `previous`'s lines keep their bytes, new and changed items are
+// formatted (quoted where needed), lines that could not be read stay at the end.
+// Writing a read file's own rundown gives the file back byte for byte.
+std::string WriteRundownCsv(const Rundown& rundown, const CsvLayout& previous,
+                            const TextCodec& codec);
+
+// ---------------------------------------------------------------------------
+// Which programme is on.
+
+// Local time minus UTC, in seconds, at a UTC instant.
+class LocalZone {
+ public:
+  virtual ~LocalZone() = default;
+  virtual std::int32_t OffsetAt(std::int64_t unixSeconds) const = 0;
+};
+
+// The instant a local wall-clock time names. A time the clocks skip that day
+// gives the first instant after the gap; a time that occurs twice, the first.
+std::int64_t LocalToUnix(const CivilTime& local, const LocalZone& zone);
+
+// One run of an item on one day.
+struct Occurrence {
+  std::size_t item = 0;       // index into Rundown::items
+  std::int64_t startUnix = 0;
+  // start + length, cut short by the next occurrence's start when that comes first.
+  std::int64_t endUnix = 0;
+  CivilTime day;  // the local day it starts on (hour, minute, second: the item's start)
+  friend bool operator==(const Occurrence&, const Occurrence&) = default;
+};
+
+struct Target {
+  // What the rows count to or through: the occurrence that has started most
+  // recently (at or before now) while now is within its end plus the wait;
+  // otherwise the next occurrence to start. None for an empty rundown or one
+  // whose dated items are all past.
+  std::optional<Occurrence> shown;
+  // The occurrence after `shown`.
+  std::optional<Occurrence> next;
+  bool onAir = false;  // shown has started and not ended at now
+  // The first instant at which FindTarget can answer differently for the same
+  // rundown and wait, unless the clock is stepped; INT64_MAX when never.
+  std::int64_t validUntil = INT64_MAX;
+};
+
+// `skipThrough`: occurrences starting at or before it are passed over (the
+// next-item key moves the rows past the shown one).
+Target FindTarget(const Rundown& rundown, std::int64_t nowUnix, std::int64_t waitSeconds,
+                  const LocalZone& zone, std::int64_t skipThrough = INT64_MIN);
+
+}  // namespace vantrel::rundown
