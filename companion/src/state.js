@@ -53,7 +53,6 @@ function readState(raw) {
 	const cues = isObject(raw.cues) ? raw.cues : {}
 	const autoReset = isObject(raw.auto_reset) ? raw.auto_reset : {}
 	const ntp = isObject(raw.ntp) ? raw.ntp : null
-	const lamp = isObject(raw.lamp) ? raw.lamp : null
 	const programme = isObject(raw.programme) ? raw.programme : null
 	const next = isObject(raw.next) ? raw.next : null
 	return {
@@ -80,7 +79,12 @@ function readState(raw) {
 			ageS: numberOrNull(ntp.age_s),
 		},
 		cues: { start: readCue(cues.start), end: readCue(cues.end) },
-		lamp: lamp && { colour: oneOf(lamp.colour, LAMP_COLOURS), offsetMs: numberOrNull(lamp.offset_ms) },
+		// null while the lamp is off; undefined when the state does not say
+		lamp: isObject(raw.lamp)
+			? { colour: oneOf(raw.lamp.colour, LAMP_COLOURS), offsetMs: numberOrNull(raw.lamp.offset_ms) }
+			: raw.lamp === null
+				? null
+				: undefined,
 		programme: programme && {
 			name: textOrNull(programme.name),
 			start: textOrNull(programme.start),
@@ -199,7 +203,7 @@ function variablesFromState(state) {
 		cue_start_colour: orEmpty(state.cues.start?.colour),
 		cue_end: orEmpty(state.cues.end?.phase),
 		cue_end_colour: orEmpty(state.cues.end?.colour),
-		lamp: state.lamp ? orEmpty(state.lamp.colour) : 'off',
+		lamp: state.lamp === null ? 'off' : orEmpty(state.lamp?.colour),
 		lamp_offset_ms: orEmpty(state.lamp?.offsetMs),
 		ntp_offset_ms: orEmpty(state.ntp?.offsetMs),
 		ntp_round_trip_ms: orEmpty(state.ntp?.roundTripMs),
