@@ -55,6 +55,7 @@ class VantrelConnection extends EventEmitter {
 		this.live = false // the feed is open and a state has come through it
 		this.everLive = false
 		this.tokenRefusal = null // why the token was refused, while it is
+		this.tokenChecked = false // the token was asked about on this connection
 		this.lastError = null // why the last try failed, when not for the token
 		this.state = null
 		this.current = { status: null, message: null }
@@ -67,6 +68,7 @@ class VantrelConnection extends EventEmitter {
 	start() {
 		if (!this.stopped) return
 		this.stopped = false
+		this.updateStatus()
 		this.connect()
 	}
 
@@ -80,6 +82,7 @@ class VantrelConnection extends EventEmitter {
 	connect() {
 		if (this.stopped) return
 		this.retryTimer = null
+		this.tokenChecked = false
 		const { url, headers } = feedRequest(this.config)
 		let ws
 		try {
@@ -206,14 +209,24 @@ class VantrelConnection extends EventEmitter {
 	}
 
 	async checkToken() {
-		if (!String(this.config.token ?? '').trim()) {
+		if (!this.hasToken()) {
 			this.tokenRefusal = null
 			this.updateStatus()
 			return
 		}
+		const ws = this.ws
 		const result = await this.send(TOKEN_CHECK, { quiet: true })
-		// 400: refused for the missing value, so the token was taken.
+		if (this.ws !== ws) return
+		// 400: refused for the missing value, so the token was taken; 401 and
+		// 403 are taken in send(); anything else does not tell.
 		if (result.status === 400) this.tokenAccepted()
+		else if (result.status !== 401 && result.status !== 403) this.emit('log', 'warn', `the token could not be checked: ${result.error}`)
+		this.tokenChecked = true
+		this.updateStatus()
+	}
+
+	hasToken() {
+		return String(this.config.token ?? '').trim() !== ''
 	}
 
 	tokenAccepted() {
@@ -256,7 +269,7 @@ class VantrelConnection extends EventEmitter {
 			return { ok: true, status: 200, error: null, state }
 		}
 		const error = await errorText(response)
-		if (response.status === 401 || response.status === 403) {
+		if ((response.status === 401 || response.status === 403) && this.hasToken()) {
 			this.tokenRefusal = `changes are refused: ${error}`
 			this.emit('log', 'error', `${change.path}: ${response.status} ${error}`)
 			this.updateStatus()
@@ -274,10 +287,11 @@ class VantrelConnection extends EventEmitter {
 		} else if (this.tokenRefusal) {
 			status = 'connection_failure'
 			message = this.tokenRefusal
-		} else if (this.live) {
+		} else if (this.live && (this.tokenChecked || !this.hasToken())) {
+			// with a token, only once it is known not to be refused
 			status = 'ok'
-			if (!String(this.config.token ?? '').trim()) message = 'no token: reading only, changes are refused'
-		} else if (this.everLive) {
+			if (!this.hasToken()) message = 'no token: reading only, changes are refused'
+		} else if (this.everLive && !this.live) {
 			status = 'disconnected'
 			message = 'connection lost: connecting again' + (this.lastError ? ` (${this.lastError})` : '')
 		} else if (this.lastError) {
