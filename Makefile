@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 BUILD_TYPE ?= Release
 
-.PHONY: all deps build run test bench screenshots clean
+.PHONY: all deps build run test bench screenshots clean companion
 all: build
 
 deps:
@@ -49,6 +49,11 @@ bench: deps build
 # Pictures of the clock in each cue, the settings pages, a first start without the face.
 screenshots: deps build
 	bash tools/screenshots.sh $(BUILD)
+
+# The Companion module: companion/vantrel-countdown-VERSION.tgz, the archive
+# Bitfocus Companion imports (companion/README.md says how).
+companion:
+	cd companion && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error && npx companion-module-build
 
 clean:
 	rm -rf $(BUILD)

@@ -38,6 +38,23 @@ install_puppeteer() {
   (cd "$browser_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 }
 
+# The Companion module's packages (companion/package.json, exact versions, and
+# package-lock.json), installed into companion/node_modules by npm ci when any
+# installed version differs from its pin.
+companion_dir=$(cd "$(dirname "$0")/.." && pwd)/companion
+companion_installed() {
+  node -e '
+    const dir = process.argv[1]
+    const pkg = require(dir + "/package.json")
+    for (const [name, pin] of Object.entries({ ...pkg.dependencies, ...pkg.devDependencies })) {
+      if (require(dir + "/node_modules/" + name + "/package.json").version !== pin) process.exit(1)
+    }' "$companion_dir" >/dev/null 2>&1
+}
+install_companion() {
+  companion_installed && return 0
+  (cd "$companion_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+}
+
 # The header libraries' versions the program is built with: Boost 1.74 (the
 # package name holds it) and nlohmann-json 3.11.
 check_pinned() {
@@ -60,6 +77,7 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then
   install_puppeteer
+  install_companion
   exit 0
 fi
 
@@ -75,3 +93,4 @@ fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
 install_puppeteer
+install_companion
