@@ -9,7 +9,6 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
@@ -82,15 +81,7 @@ bool IsUrlCharacter(char c) {
 template <typename Target, typename Parse>
 ParsedTargets<Target> ParseList(std::string_view text, Parse parse, const char* what) {
   std::vector<Target> targets;
-  while (!text.empty()) {
-    if (IsSeparator(text.front())) {
-      text.remove_prefix(1);
-      continue;
-    }
-    std::size_t end = 0;
-    while (end < text.size() && !IsSeparator(text[end])) ++end;
-    const std::string_view entry = text.substr(0, end);
-    text.remove_prefix(end);
+  for (const std::string_view entry : SplitList(text)) {
     std::optional<Target> target = parse(entry);
     if (!target) return {std::nullopt, std::string(entry), std::string("not ") + what};
     if (targets.size() == kMaxEventTargets) {

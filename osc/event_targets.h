@@ -1,7 +1,7 @@
 #pragma once
 // Where the program's events are sent ([远程控制] 事件OSC and 事件HTTP): OSC
 // targets as host:port and HTTP URLs (http:// only), each a list separated by
-// spaces (tabs and commas also separate). Portable; the texts are ASCII.
+// spaces (as SplitList in ip_ranges.h). Portable; the entries are ASCII.
 
 #include <cstddef>
 #include <cstdint>

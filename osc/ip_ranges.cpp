@@ -96,7 +96,14 @@ IpAddress FromV4(const std::array<std::uint8_t, 4>& v4) {
   return address;
 }
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+// The length of the separator at the start of `text`, 0 when there is none.
+std::size_t SeparatorLength(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.front() == ' ' || text.front() == '\t' || text.front() == ',') return 1;
+  // GBK "，" (A3 AC) and "　" (A1 A1).
+  if (text.starts_with("\xA3\xAC") || text.starts_with("\xA1\xA1")) return 2;
+  return 0;
+}
 
 }  // namespace
 
@@ -164,17 +171,26 @@ std::optional<IpRange> ParseIpRange(std::string_view text) {
   return range;
 }
 
-ParsedSenderList ParseSenderList(std::string_view text) {
-  SenderList list;
-  while (!text.empty()) {
-    if (IsSeparator(text.front())) {
-      text.remove_prefix(1);
+std::vector<std::string_view> SplitList(std::string_view text) {
+  std::vector<std::string_view> entries;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    const std::size_t separator = i == text.size() ? 1 : SeparatorLength(text.substr(i));
+    if (separator == 0) {
+      ++i;
       continue;
     }
-    std::size_t end = 0;
-    while (end < text.size() && !IsSeparator(text[end])) ++end;
-    const std::string_view entry = text.substr(0, end);
-    text.remove_prefix(end);
+    if (i > start) entries.push_back(text.substr(start, i - start));
+    i += separator;
+    start = i;
+  }
+  return entries;
+}
+
+ParsedSenderList ParseSenderList(std::string_view text) {
+  SenderList list;
+  for (const std::string_view entry : SplitList(text)) {
     if (entry == "localhost") continue;
     const auto range = ParseIpRange(entry);
     if (!range) return {std::nullopt, std::string(entry)};

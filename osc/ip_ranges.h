@@ -13,6 +13,11 @@
 
 namespace vantrel::osc {
 
+// The entries of a list as config.ini holds one (GBK): separated by spaces,
+// tabs, commas, and the full-width comma and space a Chinese keyboard types
+// ("，" and "　"). Empty entries are dropped.
+std::vector<std::string_view> SplitList(std::string_view text);
+
 struct IpAddress {
   bool v4 = false;
   // IPv4: the first four bytes, the rest zero. IPv6: all sixteen, network order.
@@ -49,7 +54,7 @@ struct ParsedSenderList {
   std::string badEntry;  // the first entry that is not an address or range, when no list
 };
 
-// The list's entries are separated by spaces, tabs or commas; "localhost"
+// The entries are separated as SplitList separates them; "localhost"
 // stands for loopback. An empty text allows loopback only.
 ParsedSenderList ParseSenderList(std::string_view text);
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "osc/event_targets.h"
@@ -12,6 +13,31 @@
 
 namespace vantrel::osc {
 namespace {
+
+TEST(IpRangesTest, SplitsLists) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string_view> entries;
+  } cases[] = {
+      {"", {}},
+      {" \t, ", {}},
+      {"a", {"a"}},
+      {"a b", {"a", "b"}},
+      {"a,b", {"a", "b"}},
+      {" a ,, b\t", {"a", "b"}},
+      {"a，b", {"a", "b"}},
+      {"a　b，", {"a", "b"}},
+      {"a\xA3" "b", {"a\xA3" "b"}},
+      {"a;b", {"a;b"}},
+  };
+  // The full-width comma and space as config.ini holds them (GBK).
+  ASSERT_EQ(std::string_view("，"), "\xA3\xAC");
+  ASSERT_EQ(std::string_view("　"), "\xA1\xA1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(SplitList(c.text), c.entries);
+  }
+}
 
 struct AddressCase {
   const char* text;
@@ -152,6 +178,7 @@ TEST(IpRangesTest, AllowsLoopbackAndTheListedSenders) {
       {"10.0.0.5, 192.168.1.0/24", "10.0.0.6", false},
       {" \t10.0.0.5 ,, fd00::/8 ", "fd00::7", true},
       {"fd00::/8", "fd00::7%3", true},
+      {"10.0.0.5，10.0.0.6", "10.0.0.6", true},
       {"localhost", "127.0.0.1", true},
       {"localhost", "10.0.0.1", false},
       {"0.0.0.0/0", "8.8.8.8", true},
