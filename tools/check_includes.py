@@ -26,8 +26,9 @@ ALLOWED = {
     "settings": {"base", "ui", "resources", "monitors", "clock", "config", "timesync",
                  "rundown"},
     "remote": {"base", "ui", "clock", "config", "settings", "rundown"},
+    "osc": {"base", "ui", "clock", "config", "settings", "remote", "rundown"},
     "app": {"base", "ui", "resources", "monitors", "clock", "hotkeys", "config", "timesync",
-            "settings", "remote", "rundown"},
+            "settings", "remote", "rundown", "osc"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"')

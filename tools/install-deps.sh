@@ -55,6 +55,23 @@ install_companion() {
   (cd "$companion_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
 }
 
+# The npm package "osc", pinned in tests/osc/package.json and package-lock.json,
+# installed into tests/osc/node_modules by npm ci: the OSC implementation the
+# program's own OSC reader and writer are checked against (ctest osc.interop).
+# Its optional serial port support is left out.
+osc_dir=$(cd "$(dirname "$0")/.." && pwd)/tests/osc
+pinned_osc() {
+  sed -n 's/.*"osc": *"\([^"]*\)".*/\1/p' "$osc_dir/package.json" | head -1
+}
+installed_osc() {
+  sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+    "$osc_dir/node_modules/osc/package.json" 2>/dev/null | head -1
+}
+install_osc() {
+  [ "$(installed_osc)" = "$(pinned_osc)" ] && return 0
+  (cd "$osc_dir" && npm ci --omit=optional --ignore-scripts --no-audit --no-fund --loglevel=error)
+}
+
 # The header libraries' versions the program is built with: Boost 1.74 (the
 # package name holds it) and nlohmann-json 3.11.
 check_pinned() {
@@ -66,6 +83,9 @@ check_pinned() {
   version=$(installed_puppeteer)
   [[ -z "$version" || "$version" == "$(pinned_puppeteer)" ]] ||
     { echo "puppeteer-core $version is not $(pinned_puppeteer)" >&2; exit 1; }
+  version=$(installed_osc)
+  [[ -z "$version" || "$version" == "$(pinned_osc)" ]] ||
+    { echo "osc $version is not $(pinned_osc)" >&2; exit 1; }
 }
 trap check_pinned EXIT
 
@@ -78,6 +98,7 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   install_puppeteer
   install_companion
+  install_osc
   exit 0
 fi
 
@@ -94,3 +115,4 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
 install_puppeteer
 install_companion
+install_osc
