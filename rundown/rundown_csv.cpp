@@ -228,6 +228,10 @@ CsvRead ReadRundownCsv(std::string_view bytes, const TextCodec& codec) {
   layout.lineEnd.clear();
   layout.hasHeader = false;
   layout.finalLineEnd = true;
+  const std::size_t lineEstimate = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  layout.lines.reserve(lineEstimate);
+  read.rundown.items.reserve(lineEstimate);
+  read.itemLines.reserve(lineEstimate);
   bool seenFirst = false;  // the header, or the first item when there is none
   int line = 1;
   std::size_t p = 0;
