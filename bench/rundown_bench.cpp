@@ -84,6 +84,22 @@ void BM_FindTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_FindTarget)->Unit(benchmark::kMicrosecond);
 
+// The same through the zone's rules as Windows gives them (China Standard Time, no daylight
+// saving): every offset computed from the rules.
+void BM_FindTargetZoneRules(benchmark::State& state) {
+  const CsvRead read = ReadRundownCsv(WeekFile(), Codec());
+  ZoneRules china;
+  china.bias = -480;
+  const ZoneYearsLocalZone zone(ZoneYears{2026, {china}});
+  std::int64_t now = kNow;
+  for (auto _ : state) {
+    Target target = FindTarget(read.rundown, now, 30, zone);
+    benchmark::DoNotOptimize(target);
+    now += 7;
+  }
+}
+BENCHMARK(BM_FindTargetZoneRules)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace vantrel::rundown
 

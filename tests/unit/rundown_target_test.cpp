@@ -223,29 +223,6 @@ TEST(RundownTargetTest, EmptyRundownShowsNothing) {
   EXPECT_EQ(got.validUntil, INT64_MAX);
 }
 
-// A clock that recomputes only at validUntil shows at every second what a fresh answer shows.
-TEST(RundownTargetTest, RecomputingAtValidUntilIsEnough) {
-  const Rundown* rundowns[] = {&kDay, &kOverlap, &kTie, &kMidnight, &kWeek, &kDates,
-                               &kDateOverDaily, &kMondays, &kLong};
-  for (const Rundown* rundown : rundowns) {
-    for (std::int64_t wait : {0, 45, 4000}) {
-      const std::int64_t from = Bj(2026, 12, 23, 22, 59, 50);
-      Target cached = FindTarget(*rundown, from, wait, kZone);
-      int recomputed = 0;
-      for (std::int64_t now = from; now < from + 9 * 86400; now += 29) {
-        if (now >= cached.validUntil) {
-          cached = FindTarget(*rundown, now, wait, kZone);
-          ++recomputed;
-        }
-        const Target fresh = FindTarget(*rundown, now, wait, kZone);
-        ASSERT_EQ(Of(cached), Of(fresh)) << "wait " << wait << " at " << now;
-        ASSERT_GT(fresh.validUntil, now);
-      }
-      EXPECT_LT(recomputed, 9 * 20) << "recomputed far more often than the rundown changes";
-    }
-  }
-}
-
 // US Eastern rules: UTC-5, daylight saving from the second Sunday of March 2:00 to the first
 // Sunday of November 2:00 (2026: 8 March and 1 November).
 ZoneYearsLocalZone Eastern() {
@@ -256,6 +233,43 @@ ZoneYearsLocalZone Eastern() {
   rules.daylightDate = ZoneChange{0, 3, 0, 2, 2, 0, 0, 0};
   rules.standardDate = ZoneChange{0, 11, 0, 1, 2, 0, 0, 0};
   return ZoneYearsLocalZone(ZoneYears{2026, {rules}});
+}
+
+// A clock that recomputes only at validUntil shows at every moment what a fresh answer shows,
+// over ordinary days and over the days the clocks change.
+TEST(RundownTargetTest, RecomputingAtValidUntilIsEnough) {
+  const ZoneYearsLocalZone eastern = Eastern();
+  struct Span {
+    const LocalZone* zone;
+    std::int64_t from;
+    int days;
+    int step;
+  };
+  const Span spans[] = {
+      {&kZone, Bj(2026, 12, 23, 22, 59, 50), 9, 29},
+      {&eastern, Utc(2026, 3, 6, 12), 4, 241},
+      {&eastern, Utc(2026, 10, 30, 12), 4, 241},
+  };
+  const Rundown* rundowns[] = {&kDay, &kOverlap, &kTie, &kMidnight, &kWeek, &kDates,
+                               &kDateOverDaily, &kMondays, &kLong};
+  for (const Span& span : spans) {
+    for (const Rundown* rundown : rundowns) {
+      for (std::int64_t wait : {0, 45, 4000}) {
+        Target cached = FindTarget(*rundown, span.from, wait, *span.zone);
+        int recomputed = 0;
+        for (std::int64_t now = span.from; now < span.from + span.days * 86400; now += span.step) {
+          if (now >= cached.validUntil) {
+            cached = FindTarget(*rundown, now, wait, *span.zone);
+            ++recomputed;
+          }
+          const Target fresh = FindTarget(*rundown, now, wait, *span.zone);
+          ASSERT_EQ(Of(cached), Of(fresh)) << "wait " << wait << " at " << now;
+          ASSERT_GT(fresh.validUntil, now);
+        }
+        EXPECT_LT(recomputed, span.days * 20) << "recomputed far more often than the rundown changes";
+      }
+    }
+  }
 }
 
 TEST(RundownZoneTest, LocalToUnixThroughGapAndFold) {
