@@ -134,7 +134,21 @@ std::string SystemTextCodec::GbkToUtf8(std::string_view gbk) const {
 }
 
 std::string SystemTextCodec::Utf8ToGbk(std::string_view utf8) const {
-  return FromWide(ToWide(utf8, CP_UTF8), kGbkCodePage);
+  std::wstring wide = ToWide(utf8, CP_UTF8);
+  // GBK has no character beyond the BMP: each such (a surrogate pair) is one "?".
+  std::wstring single;
+  single.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const wchar_t c = wide[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      single.push_back(L'?');
+      ++i;
+    } else {
+      single.push_back(c);
+    }
+  }
+  return FromWide(single, kGbkCodePage);
 }
 
 const TextCodec& SystemCodec() {

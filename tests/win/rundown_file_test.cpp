@@ -132,6 +132,7 @@ TEST(RundownFileTest, CodecIsCodePage936) {
   EXPECT_EQ(codec.Utf8ToGbk(reinterpret_cast<const char*>(u8"杂志，午间")), "杂志，午间");
   // A character GBK lacks becomes "?", never a look-alike.
   EXPECT_EQ(codec.Utf8ToGbk(reinterpret_cast<const char*>(u8"A\U0001F600B")), "A?B");
+  EXPECT_EQ(codec.Utf8ToGbk(reinterpret_cast<const char*>(u8"A\u0E01B")), "A?B");
   EXPECT_EQ(codec.GbkToUtf8(""), "");
 }
 
