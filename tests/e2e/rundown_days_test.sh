@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The rundown over midnight and over a weekend, with the program's clock faked
-# (libfaketime under wine64, as the clock-step test does) to two seconds before
+# (libfaketime under wine64, as the clock-step test does) to 15 s before
 # midnight on a Friday and on a Sunday: an item that runs past midnight belongs
 # to the day it started on and stays on air after midnight; after it, Saturday
 # goes to the weekend item and Monday to the weekday one. Each run is a fresh
@@ -32,10 +32,10 @@ export TZ=Asia/Shanghai
 start_faked() {
   make_app_dir "$(studio_config 2030/1/1/0/0/0 5 假 0)"
   cp "$build64/Vantrel.exe" "$build64/digifaw.ttf" "$work/"
-  printf '开始,时长,节目名称,日期\n23:59:55,0:00:15,跨夜,\n8:00:00,1:00:00,早间新闻,一二三四五\n9:00:00,1:00:00,周末节目,六日\n' |
+  printf '开始,时长,节目名称,日期\n23:59:40,0:00:35,跨夜,\n8:00:00,1:00:00,早间新闻,一二三四五\n9:00:00,1:00:00,周末节目,六日\n' |
     iconv -f UTF-8 -t GBK | sed 's/$/\r/' >"$work/节目单.csv"
   # The Wine server runs unfaked; only the program's clock is.
-  wineserver -p10
+  wineserver -p10 2>/dev/null || true
   (cd "$work" && LD_PRELOAD=$faketime_lib FAKETIME="@$1" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     exec wine Vantrel.exe) &
   app_pid=$!
@@ -65,5 +65,5 @@ check_night() {
   probe close Vantrel; probe answer 退出程序 ok; wait_app
 }
 
-check_night "Friday into Saturday" "2026-12-18 23:59:58" 2026/12/18/23/59/55 2026/12/19/9/0/0
-check_night "Sunday into Monday" "2026-12-20 23:59:58" 2026/12/20/23/59/55 2026/12/21/8/0/0
+check_night "Friday into Saturday" "2026-12-18 23:59:45" 2026/12/18/23/59/40 2026/12/19/9/0/0
+check_night "Sunday into Monday" "2026-12-20 23:59:45" 2026/12/20/23/59/40 2026/12/21/8/0/0

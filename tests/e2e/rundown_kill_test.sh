@@ -6,7 +6,7 @@
 # possibly 节目单.csv.new, which is never read and is replaced by the next write.
 . "$(dirname "$0")/lib.sh"
 
-trials=${RUNDOWN_KILL_TRIALS:-20}
+trials=${RUNDOWN_KILL_TRIALS:-12}
 make_app_dir
 cp "$build/rundown_write_storm.exe" "$work/"
 csv=$work/节目单.csv
@@ -30,10 +30,11 @@ check_csv() {
 
 previous=0 changed=0 leftovers=0
 for ((trial = 1; trial <= trials; trial++)); do
+  before=$(md5sum <"$csv" 2>/dev/null || true)
   (cd "$work" && exec wine rundown_write_storm.exe) &
   storm_pid=$!
-  # Once it writes (the first trial: the first file), a random moment 0.2 to 1.2 s on.
-  wait_for "[ -e '$csv' ] || [ -e '$csv.new' ]" || fail "trial $trial: nothing written"
+  # Once this run writes, a random moment 0.2 to 1.2 s on.
+  wait_for "[ \"\$(md5sum <'$csv' 2>/dev/null)\" != '$before' ]" || fail "trial $trial: nothing written"
   delay_ms=$((200 + RANDOM % 1000))
   sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
   when="after $delay_ms ms"

@@ -4,14 +4,16 @@
 // kill trial of the rundown's writes (tests/e2e/rundown_kill_test.sh) ends it
 // at random moments and checks what is left.
 //
-// Version n holds 1 + n % 40 lines "H:MM:SS,0:01:00,版本n,", so that a file
+// Each run goes on from the version the file holds. Version n holds 1 + n % 40 lines "H:MM:SS,0:01:00,版本n,", so that a file
 // cut short, or one mixing two versions, is told from a whole one.
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "config/config_file.h"
 #include "config/config_writer.h"
 
 namespace {
@@ -28,6 +30,16 @@ std::string Version(unsigned n) {
   return text;
 }
 
+// The version the file holds now; 0 for none.
+unsigned CurrentVersion(const std::wstring& path) {
+  std::string bytes;
+  if (!vantrel::ReadConfigFile(path, bytes)) return 0;
+  const std::string mark = "版本";
+  const std::size_t at = bytes.find(mark);
+  if (at == std::string::npos) return 0;
+  return static_cast<unsigned>(std::strtoul(bytes.c_str() + at + mark.size(), nullptr, 10));
+}
+
 }  // namespace
 
 int main() {
@@ -35,7 +47,7 @@ int main() {
   GetCurrentDirectoryW(MAX_PATH, folder);
   const std::wstring path = std::wstring(folder) + L"\\节目单.csv";
   vantrel::ConfigWriter writer(std::wstring(folder) + L"\\config.ini");
-  unsigned next = 1;
+  unsigned next = CurrentVersion(path) + 1;
   bool waiting = false;
   unsigned failures = 0;
   for (;;) {
