@@ -1,6 +1,8 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "app/single_instance.h"
 #include "clock/date_time.h"
@@ -76,6 +78,8 @@ Application::Application(ConfigWriter::WriteStep configWrite)
   clock_.onCloseRequest = [this] { ConfirmExit(); };
   // A save: the rows follow the new schedule at once. A start saved long past may move on.
   clock_.onScheduleChanged = [this] {
+    // The wait may have changed: what the rundown shows is found again.
+    if (rundown_) Retarget();
     if (FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
   };
   clock_.onTimeChanged = [this] { OnClockStepped(); };
@@ -97,6 +101,7 @@ void Application::Run() {
 void Application::OnClockCreated() {
   SingleInstanceGuard("Vantrel", "请勿重复运行程序。", MB_ICONINFORMATION);
   LoadSettings();
+  LoadRundown();
   ShowCurrentReadouts();
   // A combination another program holds stays without effect.
   HWND hwnd = clock_.Hwnd();
@@ -115,6 +120,10 @@ void Application::OnClockCreated() {
   // The time page's local time turns with the clock's read-outs.
   settingsWindow_->AlignTimersToWallClock(true);
   settingsWindow_->Create(hwnd);
+  // From now on a change of the file is taken within the watcher's look.
+  rundownWatcher_ = std::make_unique<rundown::RundownWatcher>(
+      rundown::RundownPath(),
+      [this](rundown::FileReading reading) { OnRundownReading(std::move(reading)); });
   StartControlPort();
 }
 
@@ -156,7 +165,17 @@ void Application::ShowSettings() {
   if (settingsWindow_) settingsWindow_->SetVisible(true);
 }
 
-void Application::NextDayStart() { AdvanceStartByOneDay(); }
+void Application::NextDayStart() {
+  // With a rundown, the next programme: the occurrences up to the shown one's
+  // start are passed over.
+  if (rundown_ && rundownTarget_.shown) {
+    skipThrough_ = std::max(skipThrough_, rundownTarget_.shown->startUnix);
+    heldOccurrence_.reset();
+    Retarget();
+    return;
+  }
+  AdvanceStartByOneDay();
+}
 
 void Application::ToggleClock() { clock_.SetVisible(!clock_.IsVisible()); }
 
@@ -226,8 +245,186 @@ void Application::ReportConfigWriteFailure(std::string_view what) {
 }
 
 Schedule Application::CurrentSchedule() const {
-  return Schedule{settings_.StartTime, settings_.ProgrammeMinutes, settings_.AutoReset,
-                  settings_.ResetWaitSeconds};
+  Schedule schedule{settings_.StartTime, settings_.ProgrammeMinutes, settings_.AutoReset,
+                    settings_.ResetWaitSeconds};
+  if (rundownTarget_.shown) {
+    // The rundown moves the rows from programme to programme; the one-day
+    // move stays out of it.
+    schedule.startTime = rundownStart_;
+    schedule.autoReset.clear();
+    schedule.lengthSeconds = rundownLength_;
+  }
+  return schedule;
+}
+
+const rundown::Rundown* Application::CurrentRundown() const {
+  return rundown_ ? &*rundown_ : nullptr;
+}
+
+std::int64_t Application::RundownWait() const {
+  return std::max<std::int64_t>(0, TextToInt(settings_.ResetWaitSeconds));
+}
+
+void Application::LoadRundown() {
+  // Read once on the window thread at start-up, as config.ini is, so that
+  // the first frame already shows what is on air; the watcher takes over.
+  const std::int64_t now = rundown::UnixNow();
+  localZone_.Refresh(now);
+  OnRundownReading(rundown::ReadRundownFile(rundown::RundownPath(), rundown::SystemCodec()));
+}
+
+void Application::OnRundownReading(rundown::FileReading reading) {
+  using Kind = rundown::FileReading::Kind;
+  // The program's own write is under way: the file is read again once it ends.
+  if (rundownWrites_ > 0) return;
+  switch (reading.kind) {
+    case Kind::kMissing:
+      if (!rundown_ && rundownStatus_.empty()) return;
+      rundown_.reset();
+      rundownLayout_ = {};
+      rundownStatus_.clear();
+      heldOccurrence_.reset();
+      skipThrough_ = INT64_MIN;
+      Retarget();
+      RundownChanged();
+      return;
+    case Kind::kUnreadable:
+      rundownStatus_ = reading.status;
+      if (rundown_) rundownStatus_ += "仍使用上次读取的节目单。";
+      RundownChanged();
+      return;
+    case Kind::kRead:
+      break;
+  }
+  rundownStatus_ = std::move(reading.status);
+  rundownLayout_ = std::move(reading.csv.layout);
+  if (rundown_ && *rundown_ == reading.csv.rundown) {
+    RundownChanged();
+    return;
+  }
+  TakeRundown(std::move(reading.csv.rundown));
+  RundownChanged();
+}
+
+void Application::TakeRundown(rundown::Rundown taken) {
+  // "A change never moves the rows away from the programme on air unless its
+  // own item was changed or removed."
+  std::optional<rundown::Occurrence> keep;
+  if (rundown_ && rundownTarget_.shown) {
+    const rundown::Occurrence& shown = *rundownTarget_.shown;
+    const std::int64_t now = rundown::UnixNow();
+    if (now >= shown.startUnix && now <= shown.endUnix + RundownWait() &&
+        shown.item < rundown_->items.size()) {
+      const rundown::Item& item = rundown_->items[shown.item];
+      const auto found = std::find(taken.items.begin(), taken.items.end(), item);
+      if (found != taken.items.end()) {
+        keep = shown;
+        keep->item = static_cast<std::size_t>(found - taken.items.begin());
+      }
+    }
+  }
+  rundown_ = std::move(taken);
+  heldOccurrence_ = keep;
+  Retarget();
+}
+
+void Application::Retarget() {
+  if (!rundown_) {
+    SetTarget({});
+    return;
+  }
+  const std::int64_t now = rundown::UnixNow();
+  if (localZone_.RefreshDue(now)) localZone_.Refresh(now);
+  const std::int64_t wait = RundownWait();
+  if (heldOccurrence_ &&
+      (now < heldOccurrence_->startUnix || now > heldOccurrence_->endUnix + wait)) {
+    heldOccurrence_.reset();
+  }
+  if (!heldOccurrence_) {
+    SetTarget(rundown::FindTarget(*rundown_, now, wait, localZone_, skipThrough_));
+    return;
+  }
+  // The kept occurrence until its end and wait; the next is what follows its start.
+  const rundown::Target after = rundown::FindTarget(
+      *rundown_, now, wait, localZone_, std::max(skipThrough_, heldOccurrence_->startUnix));
+  rundown::Target target;
+  target.shown = heldOccurrence_;
+  target.next = after.shown;
+  target.onAir = now < heldOccurrence_->endUnix;
+  const std::int64_t ends = heldOccurrence_->endUnix + wait + 1;
+  target.validUntil = std::min(after.validUntil, target.onAir ? heldOccurrence_->endUnix : ends);
+  SetTarget(target);
+}
+
+void Application::SetTarget(const rundown::Target& target) {
+  const bool shownChanged = target.shown != rundownTarget_.shown;
+  const bool changed = shownChanged || target.next != rundownTarget_.next ||
+                       target.onAir != rundownTarget_.onAir;
+  rundownTarget_ = target;
+  if (!shownChanged) {
+    if (changed) RundownChanged();
+    return;
+  }
+  if (target.shown) {
+    rundownStart_ = rundown::SlashFormAt(target.shown->startUnix, localZone_);
+    rundownLength_ = std::max<std::int64_t>(0, target.shown->endUnix - target.shown->startUnix);
+    // config.ini follows, so that the file read without the rundown (or by
+    // an older version) shows the same programme: whole minutes, rounded up.
+    const std::string minutes = std::to_string((rundownLength_ + 59) / 60);
+    if (settings_.StartTime != rundownStart_ || settings_.ProgrammeMinutes != minutes) {
+      settings_.StartTime = rundownStart_;
+      settings_.ProgrammeMinutes = minutes;
+      const SettingKey& start = KeyOf(&Settings::StartTime);
+      const SettingKey& length = KeyOf(&Settings::ProgrammeMinutes);
+      const ProfileWrite writes[] = {{start.section, start.key, settings_.StartTime},
+                                     {length.section, length.key, settings_.ProgrammeMinutes}};
+      // Not reported, as the automatic move is not: it would come back at
+      // every programme.
+      configWriter_.Write(writes, "");
+      if (settingsWindow_) {
+        settingsWindow_->OnStartChanged(settings_.StartTime);
+        settingsWindow_->ShowSetting(&Settings::ProgrammeMinutes);
+      }
+    }
+  } else {
+    rundownStart_.clear();
+    rundownLength_ = 0;
+  }
+  // The rows turn in this step. Without a target the settings' own schedule
+  // is back, with its one-day move.
+  if (clock_.Hwnd() && FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
+  RundownChanged();
+}
+
+void Application::RundownChanged() {
+  if (onRundownChanged) onRundownChanged();
+  if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
+}
+
+std::optional<rundown::LineProblem> Application::SaveRundown(
+    rundown::Rundown saved, std::function<void(bool written)> done) {
+  if (std::optional<rundown::LineProblem> problem = rundown::CheckRundown(saved)) return problem;
+  const rundown::TextCodec& codec = rundown::SystemCodec();
+  std::string bytes = rundown::WriteRundownCsv(saved, rundownLayout_, codec);
+  // The form the file has once written, for the next write.
+  rundownLayout_ = rundown::ReadRundownCsv(bytes, codec).layout;
+  ++rundownWrites_;
+  configWriter_.WriteFile(rundown::RundownPath(), std::move(bytes),
+                          [this, done = std::move(done)](bool written) {
+                            --rundownWrites_;
+                            rundownStatus_ = written ? std::string()
+                                                     : std::string(
+                                                           "节目单未能写入文件，请检查该文件是否只读"
+                                                           "或被其他程序占用；时钟仍按保存的节目单"
+                                                           "运行。");
+                            if (rundownWatcher_) rundownWatcher_->LookAgain();
+                            RundownChanged();
+                            if (done) done(written);
+                          });
+  rundownStatus_.clear();
+  TakeRundown(std::move(saved));
+  RundownChanged();
+  return std::nullopt;
 }
 
 void Application::Supervise(DateTime now) {
@@ -274,6 +471,10 @@ void Application::OnClockStepped() {
   // The rows as the clock reads now, not at the timers' next turn; this tick
   // publishes them with the new count.
   OnClockTick(ClockTimer::Clock);
+  if (rundown_) {
+    localZone_.Refresh(rundown::UnixNow());
+    Retarget();
+  }
   if (FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
   if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
 }
@@ -282,6 +483,8 @@ void Application::OnClockTick(ClockTimer timer) {
   // A step of the PC clock that no one announced (the message may come late,
   // or never): the steady clock and the system clock moved apart.
   if (clockJumps_.Jumped(SteadyMs(), SystemMs())) OnClockStepped();
+  // The rundown's target holds until its validUntil: one comparison a tick.
+  if (rundown_ && rundown::UnixNow() >= rundownTarget_.validUntil) Retarget();
   // Each tick reads the clock once and the schedule afresh: the digits and
   // their colours come from the same reading.
   const SYSTEMTIME local = LocalClockNow();
@@ -520,7 +723,7 @@ remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& chan
       show(&Settings::StartTime);
       break;
     case Route::StartNextDay:
-      AdvanceStartByOneDay();
+      NextDayStart();
       break;
     case Route::Length:
       settings_.ProgrammeMinutes = change.programmeMinutes;

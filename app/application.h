@@ -3,6 +3,7 @@
 // clock window and what drives it, and the message loop.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 #include "remote/port_switch_win.h"
 #include "remote/remote_settings.h"
 #include "remote/snapshot_box.h"
+#include "rundown/rundown.h"
+#include "rundown/rundown_file_win.h"
 #include "settings/settings_window.h"
 #include "timesync/sync_lamp_service.h"
 
@@ -60,6 +63,27 @@ class Application {
   void OnClockStepped();
   std::uint64_t ClockSteps() const { return clockSteps_; }
 
+  // The rundown (节目单.csv beside config.ini). Without the file the clock
+  // follows the settings alone, as it always did.
+  //
+  // The rundown in force; nullptr without one.
+  const rundown::Rundown* CurrentRundown() const;
+  // What the rows count to or through, and the occurrence after it; empty
+  // without a rundown (or with one that has nothing left to run).
+  const rundown::Target& RundownTarget() const { return rundownTarget_; }
+  // A rundown saved by the settings page or the control port: checked as
+  // "保存" checks it (the first problem refuses it, nothing changes), written
+  // in the current file's form (a new file: GBK with the usual header) with
+  // one rename on the writer thread, and in force at once. `done` runs on the
+  // window thread once the write has ended: true when written.
+  std::optional<rundown::LineProblem> SaveRundown(rundown::Rundown rundown,
+                                                  std::function<void(bool written)> done = {});
+  // Why the file is not (fully) in use: lines left out, locked, unreadable,
+  // not written (GBK); empty when all is well or there is no file.
+  const std::string& RundownStatus() const { return rundownStatus_; }
+  // After the rundown, its target or its status changed (on the window thread).
+  std::function<void()> onRundownChanged;
+
   // Why the control port could not be opened ("无法打开端口 N：...", GBK);
   // empty when it is open, off or still changing.
   const std::string& ControlPortFailure() const { return controlPortFailure_; }
@@ -82,6 +106,21 @@ class Application {
   void ShowStartRow(const StartTickResult& start);
   void ShowEndRow(const EndRowUpdate& end);
   Schedule CurrentSchedule() const;
+
+  // The rundown: read at start-up, then watched.
+  void LoadRundown();
+  void OnRundownReading(rundown::FileReading reading);
+  // A new rundown in force. An occurrence on air (or in its wait) whose item
+  // is still in it stays shown until its end and wait.
+  void TakeRundown(rundown::Rundown rundown);
+  // Finds what the rows show afresh: at start-up, when the target runs out,
+  // on a new rundown, a clock step or a new wait.
+  void Retarget();
+  // The target found: when its shown occurrence changed, the rows turn to it
+  // and its start and length go to config.ini in one write.
+  void SetTarget(const rundown::Target& target);
+  void RundownChanged();
+  std::int64_t RundownWait() const;
   // After every tick: the colours of the start and end rows and the end row's
   // overtime count, from the "提醒" settings; on the clock tick the sync lamp.
   void ApplyCues(ClockTimer timer, DateTime now, int milliseconds);
@@ -156,6 +195,24 @@ class Application {
   std::shared_ptr<bool> repliesOpen_;
   remote::PortSwitch controlPort_;
   std::string controlPortFailure_;
+
+  // The rundown. The zone's rules for the years around now, read afresh on a
+  // clock step and when the year moves on.
+  rundown::SystemLocalZone localZone_;
+  std::optional<rundown::Rundown> rundown_;
+  rundown::CsvLayout rundownLayout_;  // the file's form as last read or written
+  std::string rundownStatus_;
+  rundown::Target rundownTarget_;
+  // The shown occurrence's start in slash form and its length, as the rows use them.
+  std::string rundownStart_;
+  std::int64_t rundownLength_ = 0;
+  // An occurrence kept on the rows through a change of the rundown.
+  std::optional<rundown::Occurrence> heldOccurrence_;
+  // The next-programme key passed over occurrences starting up to here.
+  std::int64_t skipThrough_ = INT64_MIN;
+  // Writes of the rundown under way: readings of the file meanwhile are stale.
+  int rundownWrites_ = 0;
+  std::unique_ptr<rundown::RundownWatcher> rundownWatcher_;
 };
 
 }  // namespace vantrel

@@ -31,8 +31,7 @@ std::string FormatSeconds(long long t) {
 
 // The start plus the programme length on the local wall clock.
 DateTime ProgrammeEnd(DateTime start, const Schedule& schedule, const ZoneConversions& zones) {
-  const std::int64_t length = std::int64_t{60} * TextToInt(schedule.programmeMinutes);
-  return zones.FromUnix(zones.ToUnix(start) + length);
+  return zones.FromUnix(zones.ToUnix(start) + ProgrammeLengthSeconds(schedule));
 }
 
 // Whole seconds from now until `end`, negative once it has passed.
@@ -95,6 +94,11 @@ class RollOver {
 };
 
 }  // namespace
+
+std::int64_t ProgrammeLengthSeconds(const Schedule& schedule) {
+  if (schedule.lengthSeconds) return *schedule.lengthSeconds;
+  return std::int64_t{60} * TextToInt(schedule.programmeMinutes);
+}
 
 std::string FormatHms(long long h, long long m, long long s) {
   return PadTwo(std::to_string(h)) + ":" + PadTwo(std::to_string(m)) + ":" +

@@ -30,7 +30,14 @@ struct Schedule {
   std::string programmeMinutes;  // decimal
   std::string autoReset;         // on when "真"
   std::string resetWaitSeconds;  // decimal
+  // The programme's length to the second, when it is known so (a rundown's
+  // item); otherwise the length is the whole minutes of programmeMinutes.
+  std::optional<std::int64_t> lengthSeconds = std::nullopt;
 };
+
+// The programme's length in seconds: lengthSeconds when set, else 60 times the
+// leading integer of programmeMinutes.
+std::int64_t ProgrammeLengthSeconds(const Schedule& schedule);
 
 // h:mm:ss with each field padded to two characters; hours are not limited (100:00:00).
 std::string FormatHms(long long h, long long m, long long s);

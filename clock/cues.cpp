@@ -57,7 +57,7 @@ ClockCues DecideCues(DateTime now, int millis, const Schedule& schedule, const C
   }
   result.start = Cue(RowPhase::Normal, kCueRed, false, millis);
   // The end as the end row counts to it: the start plus the programme length on the wall clock.
-  const std::int64_t length = std::int64_t{60} * TextToInt(schedule.programmeMinutes);
+  const std::int64_t length = ProgrammeLengthSeconds(schedule);
   const DateTime end = zones.FromUnix(zones.ToUnix(start) + length);
   const long long left = SecondsUntil(end, now);
   if (left < 0) {

@@ -61,7 +61,7 @@ ZoneRules RulesOf(const TIME_ZONE_INFORMATION& zone) {
 // The zone's rules for the year before `year`, that year and the next. The rules the system
 // applies now stand for `year`; the years around it have their own where the zone's rules change
 // from year to year. Empty when the system gives none.
-ZoneYears ReadZoneYears(int year) {
+ZoneYears ReadZoneYearsAround(int year) {
   ZoneYears years;
   TIME_ZONE_INFORMATION current{};
   if (GetTimeZoneInformation(&current) == TIME_ZONE_ID_INVALID) {
@@ -103,9 +103,9 @@ class LocalZone {
   void Refresh(std::int64_t utcMs) {
     // Read outside the lock: readers meanwhile go on with the rules they have.
     const int year = LocalYear(utcMs, ZoneYears{});
-    ZoneYears years = ReadZoneYears(year);
+    ZoneYears years = ReadZoneYearsAround(year);
     const int centre = years.rules.empty() ? year : LocalYear(utcMs, years);
-    if (centre != year && !years.rules.empty()) years = ReadZoneYears(centre);
+    if (centre != year && !years.rules.empty()) years = ReadZoneYearsAround(centre);
     AcquireSRWLockExclusive(&lock_);
     years_ = std::move(years);
     centreYear_ = centre;
@@ -149,6 +149,8 @@ std::int64_t LocalMinusUtcTicks() {
 }
 
 }  // namespace
+
+ZoneYears ReadSystemZoneYears(int year) { return ReadZoneYearsAround(year); }
 
 void RefreshLocalZone() { Zone().Refresh(LinearMsOf(SystemClockNow())); }
 

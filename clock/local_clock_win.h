@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "clock/zone_rules.h"
 #include "ui/system_clock.h"
 
 namespace vantrel {
@@ -19,6 +20,10 @@ bool UtcToLocalClock(const FILETIME& utc, SYSTEMTIME& local);
 // rather than at the next step of the coarse clock; where that clock is
 // missing, from the ordinary system time.
 SYSTEMTIME LocalClockNow();
+
+// The system zone's rules for the year before `year`, that year and the next, read afresh (a
+// call into the system: not for every tick). Empty when the system gives none.
+ZoneYears ReadSystemZoneYears(int year);
 
 // Reads the zone's rules afresh: after the zone, its daylight-saving setting or the clock was
 // changed (WM_TIMECHANGE, WM_SETTINGCHANGE), and once the year has moved on.

@@ -42,4 +42,11 @@ bool WriteConfigValue(const std::wstring& path, std::string_view section, std::s
 // all of them reach the file or none does.
 bool WriteConfigValues(const std::wstring& path, std::span<const ProfileWrite> writes);
 
+// Replaces the file at `path` by `bytes` as a whole, the way WriteConfigValues
+// replaces config.ini: a new file beside it, flushed, one rename (or, where no
+// new file can be made, the file rewritten in place). A missing file is made.
+// False, the old file untouched and no new file left, when it is read-only or
+// a step fails.
+bool ReplaceWholeFile(const std::wstring& path, std::string_view bytes);
+
 }  // namespace vantrel

@@ -273,4 +273,24 @@ bool WriteConfigValues(const std::wstring& path, std::span<const ProfileWrite> w
   return false;
 }
 
+bool ReplaceWholeFile(const std::wstring& path, std::string_view bytes) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return false;
+  }
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  switch (ReplaceByNewFile(path, bytes, exists)) {
+    case Replacement::kDone:
+      return true;
+    case Replacement::kNoNewFile: {
+      std::string original;
+      return exists && ReadConfigFile(path, original) && WriteInPlace(path, original, bytes);
+    }
+    case Replacement::kFailed:
+      break;
+  }
+  return false;
+}
+
 }  // namespace vantrel

@@ -22,7 +22,7 @@ constexpr ULONGLONG kFinishPollMs = 20;
 
 }  // namespace
 
-ConfigWriter::ConfigWriter(std::wstring path, WriteStep step) {
+ConfigWriter::ConfigWriter(std::wstring path, WriteStep step, FileStep fileStep) {
   static const bool registered = [] {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -44,15 +44,25 @@ ConfigWriter::ConfigWriter(std::wstring path, WriteStep step) {
       return WriteConfigValues(path, writes);
     };
   }
+  if (!fileStep) {
+    fileStep = [](const std::wstring& file, std::string_view bytes) {
+      return ReplaceWholeFile(file, bytes);
+    };
+  }
   // The queue's thread only posts; the window thread takes the notes.
   HWND notify = window_;
-  queue_ = std::make_unique<ConfigWriteQueue>(std::move(step), [notify] {
-    if (notify) PostMessageW(notify, kWriteFailedMessage, 0, 0);
-  });
+  queue_ = std::make_unique<ConfigWriteQueue>(
+      std::move(step),
+      [notify] {
+        if (notify) PostMessageW(notify, kWriteFailedMessage, 0, 0);
+      },
+      std::move(fileStep));
 }
 
 ConfigWriter::~ConfigWriter() {
   queue_.reset();
+  // Outcomes left are not delivered: their windows may be gone.
+  fileDone_.clear();
   if (window_) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
@@ -61,6 +71,12 @@ ConfigWriter::~ConfigWriter() {
 
 void ConfigWriter::Write(std::span<const ProfileWrite> writes, std::string failureNote) {
   queue_->Write(writes, std::move(failureNote));
+}
+
+void ConfigWriter::WriteFile(std::wstring path, std::string bytes,
+                             std::function<void(bool written)> done) {
+  const std::uint64_t id = queue_->WriteFile(std::move(path), std::move(bytes));
+  if (done) fileDone_[id] = std::move(done);
 }
 
 bool ConfigWriter::Finish(std::chrono::milliseconds limit) {
@@ -95,6 +111,13 @@ bool ConfigWriter::Finish(std::chrono::milliseconds limit) {
 std::size_t ConfigWriter::Abandon() { return queue_->Abandon(); }
 
 void ConfigWriter::ReportFailures() {
+  for (const ConfigWriteQueue::FileResult& result : queue_->TakeFileResults()) {
+    const auto found = fileDone_.find(result.id);
+    if (found == fileDone_.end()) continue;
+    std::function<void(bool)> done = std::move(found->second);
+    fileDone_.erase(found);
+    done(result.written);
+  }
   const std::vector<std::string> notes = queue_->TakeFailureNotes();
   if (notes.empty() || !onWriteFailed) return;
   std::string what;

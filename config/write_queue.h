@@ -10,10 +10,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,14 +28,24 @@ class ConfigWriteQueue {
   // Writes the values, in order, to the file with one replacement; false when
   // none of them reached it.
   using WriteStep = std::function<bool(std::span<const ProfileWrite> writes)>;
+  // Replaces the file at `path` by `bytes` as a whole; false when it could not.
+  using FileStep = std::function<bool(const std::wstring& path, std::string_view bytes)>;
+
+  // A whole file's outcome.
+  struct FileResult {
+    std::uint64_t id = 0;
+    bool written = false;
+    friend bool operator==(const FileResult&, const FileResult&) = default;
+  };
 
   // How long the end of the program waits for the queue to be written.
   static constexpr std::chrono::milliseconds kExitWait{5000};
 
-  // `step` and `onFailure` run on the queue's thread. `onFailure` runs after a
-  // write that failed with a note to report, and should only wake the thread
-  // that takes the notes.
-  ConfigWriteQueue(WriteStep step, std::function<void()> onFailure);
+  // `step`, `fileStep` and `onFailure` run on the queue's thread. `onFailure`
+  // runs after a write that failed with a note to report and after every
+  // whole file (its outcome to take), and should only wake the thread that
+  // takes the notes and outcomes.
+  ConfigWriteQueue(WriteStep step, std::function<void()> onFailure, FileStep fileStep = {});
   // Writes what is queued first, waiting at most kExitWait; what is still
   // queued after that is dropped, but a write under way is always finished
   // (an in-place rewrite is never cut in half): the end waits for it.
@@ -44,6 +56,9 @@ class ConfigWriteQueue {
   // Queues one set of values. `failureNote` says what is lost when the set
   // cannot be written; an empty one leaves the failure unreported.
   void Write(std::span<const ProfileWrite> writes, std::string failureNote);
+  // Queues a whole file, after everything queued before; the number under
+  // which its outcome is left for TakeFileResults.
+  std::uint64_t WriteFile(std::wstring path, std::string bytes);
   // Waits until everything queued has been written (or has failed), at most
   // `limit`. True when nothing is left to write.
   bool Finish(std::chrono::milliseconds limit);
@@ -54,6 +69,9 @@ class ConfigWriteQueue {
   // The notes of the sets that failed since the last call, in order, each
   // distinct note once.
   std::vector<std::string> TakeFailureNotes();
+  // The outcomes of the whole files written (or failed, or dropped: not
+  // written) since the last call, in order.
+  std::vector<FileResult> TakeFileResults();
 
  private:
   struct Shared;

@@ -43,7 +43,7 @@ std::string Dump(const Json& json) {
 
 ScheduleFigures FiguresOf(const Schedule& schedule, DateTime now, const ZoneConversions& zones) {
   const DateTime start = ParseDateTime(schedule.startTime);
-  const std::int64_t length = std::int64_t{60} * TextToInt(schedule.programmeMinutes);
+  const std::int64_t length = ProgrammeLengthSeconds(schedule);
   const DateTime end = zones.FromUnix(zones.ToUnix(start) + length);
   ScheduleFigures figures;
   const auto since = static_cast<std::int64_t>(SecondsBetween(now, start));
@@ -191,6 +191,7 @@ bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
          a.schedule.programmeMinutes == b.schedule.programmeMinutes &&
          a.schedule.autoReset == b.schedule.autoReset &&
          a.schedule.resetWaitSeconds == b.schedule.resetWaitSeconds &&
+         a.schedule.lengthSeconds == b.schedule.lengthSeconds &&
          a.clockShown == b.clockShown && a.ntp.has_value() == b.ntp.has_value() &&
          (!a.ntp || a.ntp->measuredUnixMs == b.ntp->measuredUnixMs) &&
          SameCue(a.cues.start, b.cues.start) && SameCue(a.cues.end, b.cues.end) &&

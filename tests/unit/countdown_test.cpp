@@ -167,6 +167,53 @@ TEST(EndTickTest, ProgrammeLengthTexts) {
   EXPECT_EQ(EndTick(now, {"", "60", "", ""}, zone).readout, "01:00:00");
 }
 
+TEST(ProgrammeLengthSecondsTest, SecondsWhenGivenElseWholeMinutes) {
+  const struct {
+    const char* minutes;
+    std::optional<std::int64_t> seconds;
+    std::int64_t expected;
+  } cases[] = {
+      {"30", std::nullopt, 1800}, {"90.5", std::nullopt, 5400}, {"", std::nullopt, 0},
+      {"30", 1770, 1770},         {"", 1, 1},                   {"60", 0, 0},
+      {"abc", 86400 * 7, 604800},
+  };
+  for (const auto& c : cases) {
+    Schedule schedule{"2024/5/1/20/0/0", c.minutes, "", ""};
+    schedule.lengthSeconds = c.seconds;
+    EXPECT_EQ(ProgrammeLengthSeconds(schedule), c.expected) << c.minutes;
+  }
+}
+
+TEST(EndTickTest, ALengthInSecondsEndsOnItsSecond) {
+  // A programme of 29:30 (the minutes text rounded up says 30).
+  DateTime now = 0;
+  const FakeZone zone(now, 8 * 3600);
+  Schedule schedule{"2024/5/1/20/0/0", "30", "", ""};
+  schedule.lengthSeconds = 29 * 60 + 30;
+  const struct {
+    const char* now;
+    const char* readout;
+    bool stop;
+  } cases[] = {
+      {"2024/5/1/20/0/1", "00:29:29", false},
+      {"2024/5/1/20/29/29", "00:00:01", false},
+      {"2024/5/1/20/29/30", "00:00:00", false},
+      {"2024/5/1/20/29/31", "00:00:00", true},
+  };
+  for (const auto& c : cases) {
+    now = At(c.now);
+    const EndTickResult result = EndTick(now, schedule, zone);
+    EXPECT_EQ(result.readout, c.readout) << c.now;
+    EXPECT_EQ(result.stop, c.stop) << c.now;
+  }
+  // The supervisor stops the end row a second after the seconds' end, with no wait and no move.
+  now = At("2024/5/1/20/29/31");
+  const SupervisorResult after = SupervisorTick(now, schedule, true, zone);
+  EXPECT_EQ(after.endTimer, SupervisorResult::EndTimer::Leave);
+  now = At("2024/5/1/20/29/30");
+  EXPECT_EQ(SupervisorTick(now, schedule, true, zone).endTimer, SupervisorResult::EndTimer::Run);
+}
+
 // What the clock window shows, driven by the engine the way the window's timers drive it.
 struct ClockWindowState {
   Schedule schedule;

@@ -189,6 +189,22 @@ TEST(DecideCuesTest, AProgrammeOfNoLengthNeverWarns) {
   Check({"2024/5/1/20/0/3", 0, {40, 20, 10, false}, Plain(kCueRed), Plain(kCueGreen)}, empty);
 }
 
+TEST(DecideCuesTest, ALengthInSecondsMovesTheEndCues) {
+  // The one-minute programme cut to 45 seconds: the end at 20:00:45, not 20:01:00.
+  Schedule short_programme = kMinute;
+  short_programme.lengthSeconds = 45;
+  const RowCue danger{RowPhase::Danger, false, kCueRed, std::nullopt};
+  const RowCue amber{RowPhase::Warning, false, kCueAmber, std::nullopt};
+  const RowCue overtime{RowPhase::Overtime, false, kCueRed, std::string("+00:00:05")};
+  const CueSettings warn{40, 20, 0, true};
+  const Case cases[] = {
+      {"2024/5/1/20/0/10", 0, warn, Plain(kCueRed), amber},    // 35 left
+      {"2024/5/1/20/0/30", 0, warn, Plain(kCueRed), danger},   // 15 left
+      {"2024/5/1/20/0/50", 0, warn, Plain(kCueRed), overtime}, // 5 past the end
+  };
+  for (const Case& c : cases) Check(c, short_programme);
+}
+
 TEST(DecideCuesTest, TheBrightColourIsTheRowsColourInBothHalvesOfTheBlink) {
   // What the control port reports for a blinking row: the colour of its bright half.
   for (int second = -15; second <= 75; ++second) {

@@ -120,6 +120,18 @@ TEST(StateJsonTest, FiguresFollowTheCountdown) {
   }
 }
 
+TEST(StateJsonTest, ALengthInSecondsSetsTheEnd) {
+  const FixedZone zone(8 * 3600);
+  Schedule schedule{"2026/12/14/20/0/0", "30", "", ""};
+  schedule.lengthSeconds = 29 * 60 + 30;
+  const ScheduleFigures onAir = FiguresOf(schedule, At(2026, 12, 14, 20, 29, 0), zone);
+  EXPECT_EQ(onAir.phase, Phase::OnAir);
+  EXPECT_EQ(onAir.secondsToEnd, 30);
+  const ScheduleFigures ended = FiguresOf(schedule, At(2026, 12, 14, 20, 29, 31), zone);
+  EXPECT_EQ(ended.phase, Phase::Ended);
+  EXPECT_EQ(ended.secondsToEnd, -1);
+}
+
 TEST(StateJsonTest, TheEndIsCountedAcrossAClockChange) {
   // 01:30 + 60 minutes is 03:30 on the wall clock that night.
   const ScheduleFigures figures =

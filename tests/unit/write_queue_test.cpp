@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/profile.h"
@@ -221,4 +222,73 @@ TEST(WriteQueueTest, QueuedSetsKeepTheirOwnNames) {
 }
 
 }  // namespace
+// Whole files go in the queue's order between value sets: values queued
+// before a file are written before it, values after it after it, and each
+// file's outcome is left under its number; files dropped at Abandon fail.
+TEST(WriteQueueTest, WholeFilesKeepTheirPlaceAndReportTheirOutcome) {
+  FakeConfig file;
+  file.Hold();
+  std::mutex mutex;
+  std::vector<std::string> order;  // what the queue's thread wrote, in turn
+  bool failNext = false;
+  int wakeUps = 0;
+  ConfigWriteQueue::FileStep fileStep = [&](const std::wstring& path, std::string_view bytes) {
+    std::lock_guard lock(mutex);
+    order.push_back("file " + std::string(path.begin(), path.end()) + ":" + std::string(bytes));
+    return !std::exchange(failNext, false);
+  };
+  ConfigWriteQueue queue(
+      [&](std::span<const ProfileWrite> writes) {
+        {
+          std::lock_guard lock(mutex);
+          for (const ProfileWrite& w : writes) order.push_back(Line(w));
+        }
+        return file.Step()(writes);
+      },
+      [&] {
+        std::lock_guard lock(mutex);
+        ++wakeUps;
+      },
+      fileStep);
+  queue.Write(std::vector{Start("2024/5/1/8/30/0")}, "");
+  ASSERT_TRUE(file.WaitForCalls(1));
+  // Queued while the first write is held: they make one batch.
+  queue.Write(std::vector{Minutes("90")}, "");
+  const std::uint64_t first = queue.WriteFile(L"a.csv", "one");
+  queue.Write(std::vector{Minutes("45")}, "");
+  const std::uint64_t second = queue.WriteFile(L"a.csv", "two");
+  EXPECT_NE(first, second);
+  file.Release();
+  ASSERT_TRUE(queue.Finish(kLongEnough));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{Line(Start("2024/5/1/8/30/0")),
+                                               Line(Minutes("90")), "file a.csv:one",
+                                               Line(Minutes("45")), "file a.csv:two"}));
+    EXPECT_GE(wakeUps, 1);
+    failNext = true;
+  }
+  EXPECT_EQ(queue.TakeFileResults(), (std::vector<ConfigWriteQueue::FileResult>{
+                                         {first, true}, {second, true}}));
+  EXPECT_TRUE(queue.TakeFileResults().empty());
+
+  const std::uint64_t failed = queue.WriteFile(L"a.csv", "three");
+  ASSERT_TRUE(queue.Finish(kLongEnough));
+  EXPECT_EQ(queue.TakeFileResults(),
+            (std::vector<ConfigWriteQueue::FileResult>{{failed, false}}));
+
+  // Dropped before it began: its outcome is a failure.
+  file.Hold();
+  queue.Write(std::vector{Minutes("30")}, "");
+  ASSERT_TRUE(file.WaitForCalls(4));
+  const std::uint64_t dropped = queue.WriteFile(L"a.csv", "four");
+  EXPECT_EQ(queue.Abandon(), 1u);
+  file.Release();
+  ASSERT_TRUE(queue.Finish(kLongEnough));
+  EXPECT_EQ(queue.TakeFileResults(),
+            (std::vector<ConfigWriteQueue::FileResult>{{dropped, false}}));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(order.back(), Line(Minutes("30")));
+}
+
 }  // namespace vantrel
