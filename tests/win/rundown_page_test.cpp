@@ -2,8 +2,12 @@
 // shows it, the fields and buttons that edit it, "保存" refusing items it
 // cannot take and naming the line, and "导入" / "导出" of CSV files.
 
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -264,7 +268,7 @@ TEST_F(RundownPageTest, SaveRefusesAnItemItCannotTakeNamingTheLineAndSavesNothin
   Click(SaveButton);
   ASSERT_TRUE(PumpUntil([] { return !seenBoxes.empty(); }));
   EXPECT_EQ(Utf8(seenBoxes[0].title), U8(u8"无法保存"));
-  EXPECT_EQ(Gbk(seenBoxes[0].text), "节目单第3行（12:00:00）：" + rundown::CheckItem(broken.items[1]));
+  EXPECT_EQ(Gbk(seenBoxes[0].text), "节目单第3行（12:00:00）：" + rundown::CheckRundown(broken).value_or(rundown::LineProblem{}).reason);
   EXPECT_TRUE(ownerGot.empty());
   EXPECT_EQ(saves, 0);
   EXPECT_TRUE(window->IsVisible());
@@ -302,7 +306,7 @@ TEST_F(RundownPageTest, ImportReadsAGbkFileAndNamesTheLinesItCouldNotRead) {
   const std::wstring path = std::wstring(folder) + L"\u5bfc\u5165-test.csv";  // 导入-test.csv
   {
     // Narrow literals are GBK: the file as a spreadsheet on a Chinese Windows saves it.
-    std::ofstream file(path, std::ios::binary);
+    std::ofstream file(std::filesystem::path(path), std::ios::binary);
     file << "开始,时长,节目名称,日期\r\n"
             "7:00,30,早间新闻,一二三四五\r\n"
             "25:00,30,坏的一行,\r\n"
@@ -350,7 +354,7 @@ TEST_F(RundownPageTest, ExportWritesTheListAsAGbkFileThatReadsBackTheSame) {
   // The file may still be being written.
   std::string bytes;
   ASSERT_TRUE(PumpUntil([&] {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(file), {});
     return rundown::ReadRundownCsv(bytes, SystemGbkCodec()).rundown.items.size() == 3;
   }));
