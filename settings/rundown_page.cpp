@@ -133,9 +133,13 @@ void RundownPage::Import(const rundown::Rundown& imported) {
 
 std::string RundownPage::StatusText() const {
   std::string text = status_;
+  if (!text.empty()) text += "\r\n";
+  text += items_.items.empty() ? std::string("节目单为空")
+                               : "共" + std::to_string(items_.items.size()) + "个节目";
+  if (Changed()) text += "（已修改，保存后生效）";
+  text += "。";
   const std::vector<int> lines = rundown::OverlappingLines(items_);
   if (!lines.empty()) {
-    if (!text.empty()) text += "\r\n";
     text += "注意：";
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (i > 0) text += "、";
@@ -145,12 +149,8 @@ std::string RundownPage::StatusText() const {
         text += "（" + rundown::StartText(items_.items[index]) + "）";
       }
     }
-    text += "的节目与后一节目时间重叠，后开始的节目到点接替。";
+    text += "与后一节目时间重叠。";
   }
-  if (text.empty()) {
-    text = items_.items.empty() ? "节目单为空。" : "共" + std::to_string(items_.items.size()) + "个节目。";
-  }
-  if (Changed()) text += "（已修改，保存后生效）";
   return text;
 }
 

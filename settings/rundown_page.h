@@ -72,8 +72,9 @@ class RundownPage {
   // "导入": the items read from a file replace the page's.
   void Import(const rundown::Rundown& imported);
 
-  // The status line: why the file is not (fully) in use, and a warning naming
-  // the items that overlap; with neither, how many items there are.
+  // The status line: why the file is not (fully) in use, how many items the
+  // page holds and whether they are saved, and a warning naming the items
+  // that overlap (by line and start).
   std::string StatusText() const;
 
  private:

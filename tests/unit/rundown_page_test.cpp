@@ -244,19 +244,19 @@ TEST(RundownPageTest, TheStatusLineSaysWhyAndWarnsOfOverlaps) {
   page.Show({}, std::nullopt, std::nullopt, "");
   EXPECT_EQ(page.StatusText(), "节目单为空。");
   page.Show(Day(), std::nullopt, std::nullopt, "节目单.csv 正被其他程序占用，仍使用上次读到的节目单。");
-  EXPECT_EQ(page.StatusText(), "节目单.csv 正被其他程序占用，仍使用上次读到的节目单。");
+  EXPECT_EQ(page.StatusText(), "节目单.csv 正被其他程序占用，仍使用上次读到的节目单。\r\n共4个节目。");
 
   // 12:00 for an hour runs into 12:30 every day; 18:00 is clear.
   const Rundown overlapping{{At(18, 0, 30, "a"), At(12, 0, 60, "b"), At(12, 30, 10, "c")}};
   ASSERT_EQ(rundown::OverlappingLines(overlapping), (std::vector<int>{3}));
   page.Show(overlapping, std::nullopt, std::nullopt, "");
-  EXPECT_EQ(page.StatusText(), "注意：第3行（12:00:00）的节目与后一节目时间重叠，后开始的节目到点接替。");
+  EXPECT_EQ(page.StatusText(), "共3个节目。注意：第3行（12:00:00）与后一节目时间重叠。");
   page.Show(overlapping, std::nullopt, std::nullopt, "第5行：时长无法识别");
   EXPECT_EQ(page.StatusText(),
-            "第5行：时长无法识别\r\n注意：第3行（12:00:00）的节目与后一节目时间重叠，后开始的节目到点接替。");
+            "第5行：时长无法识别\r\n共3个节目。注意：第3行（12:00:00）与后一节目时间重叠。");
 
   ASSERT_TRUE(page.Remove(1).reason.empty());
-  EXPECT_EQ(page.StatusText(), "第5行：时长无法识别（已修改，保存后生效）");
+  EXPECT_EQ(page.StatusText(), "第5行：时长无法识别\r\n共2个节目（已修改，保存后生效）。");
 }
 
 TEST(RundownRefusalTest, NamesTheLineTheStartAndTheReason) {

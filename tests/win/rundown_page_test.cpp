@@ -187,7 +187,7 @@ TEST_F(RundownPageTest, TheListShowsTheRundownSortedWithTheProgrammeOnAirAndTheN
   EXPECT_EQ(window->Text(RundownStatusText), "共3个节目。");
   // The owner's reason stands on the status line, GBK as given.
   window->ShowRundown(Day(), std::nullopt, 0, "第4行：时长无法识别");
-  EXPECT_EQ(window->Text(RundownStatusText), "第4行：时长无法识别");
+  EXPECT_EQ(window->Text(RundownStatusText), "第4行：时长无法识别\r\n共3个节目。");
   EXPECT_EQ(Rows()[2], U8(u8"下一|18:00:00|0:30:00|晚间新闻|"));
   EXPECT_EQ(Rows()[0].rfind("|", 0), 0u) << Rows()[0];
 }
