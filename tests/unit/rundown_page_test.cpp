@@ -204,7 +204,7 @@ TEST(RundownPageTest, DeleteLeavesTheNextRowSelected) {
     std::optional<std::size_t> selected;  // as an index after the removal
     std::string selectedName;
   } cases[] = {
-      {3, 0, U8(u8"午间新闻")},   // the first row: the next one, index unchanged
+      {3, 1, U8(u8"午间新闻")},   // the first row: the next one, its index unchanged
       {1, 1, U8(u8"杂志, \"周末\"")},  // a middle row: the next, moved up an index
       {0, 1, U8(u8"杂志, \"周末\"")},  // the last row: the one before it
   };
