@@ -8,7 +8,7 @@ namespace vantrel {
 namespace {
 
 // UTF-8 marks of the list's first column.
-const std::string kOnAirMark = reinterpret_cast<const char*>(u8"▶");
+const std::string kOnAirMark = reinterpret_cast<const char*>(u8"播出");
 const std::string kNextMark = reinterpret_cast<const char*>(u8"下一");
 
 // The first of `items` equal to `wanted`.

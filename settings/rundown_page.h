@@ -26,7 +26,7 @@ struct RundownFields {
 // One row of the list. Texts UTF-8.
 struct RundownRow {
   std::size_t item = 0;  // index into RundownPage::Items().items
-  std::string mark;      // "▶" on air, "下一" next, else empty
+  std::string mark;      // "播出" on air, "下一" next, else empty
   std::string start, length, name, days;
   friend bool operator==(const RundownRow&, const RundownRow&) = default;
 };

@@ -61,7 +61,7 @@ TEST(RundownPageTest, ItemsStartingAtTheSameTimeKeepTheirOrder) {
 }
 
 TEST(RundownPageTest, TheProgrammeOnAirAndTheNextOneAreMarked) {
-  const std::string onAir = U8(u8"▶"), next = U8(u8"下一");
+  const std::string onAir = U8(u8"播出"), next = U8(u8"下一");
   struct Case {
     std::optional<std::size_t> onAir, next;
     std::vector<std::string> marks;  // by row: 9:00, 12:00, 12:30, 18:00
@@ -85,12 +85,12 @@ TEST(RundownPageTest, MarksFollowTheirItemsThroughTheOperatorsChanges) {
   // An earlier item removed: the items on air and next move up, and keep their marks.
   ASSERT_EQ(page.Remove(0).reason, "");
   ASSERT_EQ(page.Items().items.size(), 3u);
-  EXPECT_EQ(MarksOf(page.Rows()), (std::vector<std::string>{"", U8(u8"▶"), U8(u8"下一")}));
+  EXPECT_EQ(MarksOf(page.Rows()), (std::vector<std::string>{"", U8(u8"播出"), U8(u8"下一")}));
   // The owner's new rundown (the clock moved on) marks the page's equal items.
   Rundown moved = Day();
   page.Show(moved, 2, 0, "");
   EXPECT_EQ(page.Items().items.size(), 3u) << "the operator's change was lost";
-  EXPECT_EQ(MarksOf(page.Rows()), (std::vector<std::string>{"", "", U8(u8"▶")}));
+  EXPECT_EQ(MarksOf(page.Rows()), (std::vector<std::string>{"", "", U8(u8"播出")}));
 }
 
 TEST(RundownPageTest, TheOwnersRundownReplacesThePageOnlyWhileItIsUnchanged) {

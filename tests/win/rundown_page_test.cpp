@@ -180,7 +180,7 @@ class RundownPageTest : public ::testing::Test {
 TEST_F(RundownPageTest, TheListShowsTheRundownSortedWithTheProgrammeOnAirAndTheNextMarked) {
   window->ShowRundown(Day(), 1, 2, "");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        U8(u8"▶|12:00:00|0:29:30|") + kForeignName + "|",
+                        U8(u8"播出|12:00:00|0:29:30|") + kForeignName + "|",
                         U8(u8"下一|12:30:00|1:00:00|周末杂志|六日"),
                         U8(u8"|18:00:00|0:30:00|晚间新闻|"),
                     }));
