@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "clock/clock_window.h"
@@ -454,15 +455,35 @@ void SettingsWindow::ShowRundown(const rundown::Rundown& rundown, std::optional<
 }
 
 void SettingsWindow::ShowRundownList(std::optional<std::size_t> selected) {
-  rundownRows_ = rundownPage_.Rows();
-  std::vector<std::vector<std::wstring>> rows;
-  rows.reserve(rundownRows_.size());
-  for (const RundownRow& row : rundownRows_) {
-    rows.push_back({WideFromUtf8(row.mark), WideFromUtf8(row.start), WideFromUtf8(row.length),
-                    WideFromUtf8(row.name), WideFromUtf8(row.days)});
+  std::vector<RundownRow> rows = rundownPage_.Rows();
+  // A week's rundown is thousands of rows and the clock shares this thread:
+  // when only the marks moved (the next programme came on) only they are set.
+  const auto sameButMarks = [](const RundownRow& a, const RundownRow& b) {
+    return a.item == b.item && a.start == b.start && a.length == b.length && a.name == b.name &&
+           a.days == b.days;
+  };
+  if (rows.size() == rundownRows_.size() &&
+      std::equal(rows.begin(), rows.end(), rundownRows_.begin(), sameButMarks) &&
+      RowCount(RundownList) == static_cast<int>(rows.size())) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].mark != rundownRows_[r].mark) {
+        SetRowText(RundownList, static_cast<int>(r), 0, WideFromUtf8(rows[r].mark));
+      }
+    }
+  } else {
+    std::vector<std::vector<std::wstring>> texts;
+    texts.reserve(rows.size());
+    for (const RundownRow& row : rows) {
+      texts.push_back({WideFromUtf8(row.mark), WideFromUtf8(row.start), WideFromUtf8(row.length),
+                       WideFromUtf8(row.name), WideFromUtf8(row.days)});
+    }
+    SetRows(RundownList, texts);
   }
-  SetRows(RundownList, rows);
-  const std::optional<std::size_t> row = selected ? rundownPage_.RowOf(*selected) : std::nullopt;
+  rundownRows_ = std::move(rows);
+  std::optional<std::size_t> row;
+  for (std::size_t r = 0; selected && r < rundownRows_.size(); ++r) {
+    if (rundownRows_[r].item == *selected) row = r;
+  }
   SelectRow(RundownList, row ? static_cast<int>(*row) : -1);
   const std::string status = rundownPage_.StatusText();
   if (Text(RundownStatusText) != status) SetText(RundownStatusText, status);

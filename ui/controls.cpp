@@ -287,6 +287,16 @@ std::wstring Form::RowText(Id index, int row, int column) const {
   return text;
 }
 
+void Form::SetRowText(Id index, int row, int column, const std::wstring& text) {
+  HWND control = ControlHwnd(index);
+  if (!control || row < 0) return;
+  std::wstring copy = text;
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = copy.data();
+  SendMessageW(control, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
 int Form::SelectedRow(Id index) const {
   HWND control = ControlHwnd(index);
   if (!control) return -1;

@@ -200,6 +200,7 @@ class Form {
   void SetRows(Id index, const std::vector<std::vector<std::wstring>>& rows);
   int RowCount(Id index) const;
   std::wstring RowText(Id index, int row, int column) const;
+  void SetRowText(Id index, int row, int column, const std::wstring& text);
   int SelectedRow(Id index) const;  // -1 for none
   // Selects a row (-1: none) and scrolls it into view; raises no event.
   void SelectRow(Id index, int row);
