@@ -59,8 +59,17 @@ constexpr ControlDescription Grey(ControlDescription c) {
   return c;
 }
 
+// The rundown's list: a mark for the programme on air and the next one, then
+// the four fields of an item; the edit boxes below stand under their columns.
+constexpr int kRundownColumns[] = {36, 62, 58, 136, 86};
+
+constexpr ControlDescription RundownList(ControlDescription c) {
+  c.columnWidths = kRundownColumns;
+  return c;
+}
+
 constexpr ControlDescription kControls[] = {
-    {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理|远程控制|提醒"},
+    {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理|远程控制|提醒|节目单"},
     {VANTREL_ROLE(SettingsControl, SaveButton), Kind::Button, 144, 216, 128, 30, "保存"},
     // Below the window's lower edge: never seen, shows the composed start to
     // accessibility tools; Tab passes it by.
@@ -146,6 +155,18 @@ constexpr ControlDescription kControls[] = {
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressText), Kind::MultiLineEdit, 56, 96, 252, 56}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, OpenViewButton), Kind::Button, 316, 96, 92, 24, "在浏览器中打开"}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteStatusText), Kind::Label, 16, 158, 388, 44, ""}),
+
+    On(SettingsPage::Rundown, RundownList({VANTREL_ROLE(SettingsControl, RundownList), Kind::ListView, 8, 30, 400, 92, "|开始|时长|节目名称|日期"})),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownStart), Kind::Edit, 46, 126, 62, 22}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownLength), Kind::Edit, 108, 126, 58, 22}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownName), Kind::Edit, 166, 126, 136, 22}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownDays), Kind::Edit, 302, 126, 86, 22}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownAddButton), Kind::Button, 8, 152, 52, 24, "添加"}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownChangeButton), Kind::Button, 64, 152, 52, 24, "修改"}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownDeleteButton), Kind::Button, 120, 152, 52, 24, "删除"}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownImportButton), Kind::Button, 300, 152, 52, 24, "导入"}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownExportButton), Kind::Button, 356, 152, 52, 24, "导出"}),
+    On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownStatusText), Kind::Label, 8, 179, 400, 28, ""}),
 };
 static_assert(std::size(kControls) == static_cast<size_t>(SettingsControl::Count));
 static_assert(ui::RolesInOrder<ControlDescription>(kControls));

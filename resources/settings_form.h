@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-enum class SettingsPage : int { Schedule, Display, Time, Font, Remote, Reminders };
+enum class SettingsPage : int { Schedule, Display, Time, Font, Remote, Reminders, Rundown };
 
 enum class SettingsControl : int {
   // Outside the pages.
@@ -32,6 +32,11 @@ enum class SettingsControl : int {
   RemoteEnabledCheck, RemotePortCaption, RemotePortEdit, RemoteLanCheck, RemoteTokenCaption,
   RemoteTokenEdit, NewTokenButton, RemoteAddressCaption, RemoteAddressText, OpenViewButton,
   RemoteStatusText,
+  // "节目单": the rundown's items, the fields that edit one, its buttons and
+  // why the file beside the exe is not (fully) in use.
+  RundownList, RundownStart, RundownLength, RundownName, RundownDays, RundownAddButton,
+  RundownChangeButton, RundownDeleteButton, RundownImportButton, RundownExportButton,
+  RundownStatusText,
   Count
 };
 

@@ -1,9 +1,11 @@
 #include "settings/settings_window.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "clock/clock_window.h"
@@ -15,6 +17,8 @@
 #include "settings/reminder_page.h"
 #include "settings/remote_page.h"
 #include "settings/remote_page_win.h"
+#include "settings/rundown_page.h"
+#include "settings/rundown_page_win.h"
 #include "settings/start_time.h"
 #include "settings/typed_fields.h"
 #include "ui/debug_report.h"
@@ -31,6 +35,11 @@ using enum SettingsControl;
 constexpr UINT kNtpResultMessage = WM_APP + 1;
 // The font install's answer; wParam the FontInstall.
 constexpr UINT kFontInstalledMessage = WM_APP + 2;
+// "导入" and "导出" have their answer; lParam a RundownImport* or RundownExport*.
+constexpr UINT kRundownImportedMessage = WM_APP + 3;
+constexpr UINT kRundownExportedMessage = WM_APP + 4;
+// The message boxes of the "节目单" page's buttons.
+constexpr char kRundownTitle[] = "节目单";
 
 // How a setting shows in the window.
 enum class Shown {
@@ -126,6 +135,14 @@ void SettingsWindow::OnCreated() {
   // The addresses are there to be copied, not edited.
   SendMessageW(ControlHwnd(RemoteAddressText), EM_SETREADONLY, TRUE, 0);
   machine_ = LocalMachineAddresses();
+  // The edit boxes under the list name their column while they are empty.
+  const std::pair<SettingsControl, const char*> cues[] = {
+      {RundownStart, "开始"}, {RundownLength, "时长"}, {RundownName, "节目名称"}, {RundownDays, "日期"}};
+  for (const auto& [field, cue] : cues) {
+    const std::wstring text = Wide(cue);
+    SendMessageW(ControlHwnd(field), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  ShowRundownList(std::nullopt);
   PopulateSettingsWindow();
   ShowRemoteSettings(remoteSaved_);
 }
@@ -320,6 +337,7 @@ void SettingsWindow::SaveSettings() {
   if (!RemindersUsable()) return;
   const std::optional<RemotePortSettings> remote = RemoteSettingsToSave();
   if (!remote) return;
+  if (!SaveRundown()) return;
   const Settings before = settings_;
   settings_ = SettingsShown();
   clock_.ScheduleChanged();
@@ -415,6 +433,158 @@ void SettingsWindow::MakeNewToken() {
 void SettingsWindow::OpenRemoteView() {
   const std::vector<std::string> addresses = RemoteAddresses();
   OpenInBrowser(Wide(addresses.front()));
+}
+
+void SettingsWindow::ShowRundown(const rundown::Rundown& rundown, std::optional<std::size_t> onAir,
+                                 std::optional<std::size_t> next, std::string status) {
+  // The selection stays on the same item where the page still holds it.
+  std::optional<rundown::Item> selected;
+  if (const std::optional<std::size_t> item = SelectedRundownItem()) {
+    selected = rundownPage_.Items().items[*item];
+  }
+  rundownPage_.Show(rundown, onAir, next, std::move(status));
+  std::optional<std::size_t> keep;
+  const std::vector<rundown::Item>& items = rundownPage_.Items().items;
+  for (std::size_t i = 0; selected && i < items.size(); ++i) {
+    if (items[i] == *selected) {
+      keep = i;
+      break;
+    }
+  }
+  ShowRundownList(keep);
+}
+
+void SettingsWindow::ShowRundownList(std::optional<std::size_t> selected) {
+  std::vector<RundownRow> rows = rundownPage_.Rows();
+  // A week's rundown is thousands of rows and the clock shares this thread:
+  // when only the marks moved (the next programme came on) only they are set.
+  const auto sameButMarks = [](const RundownRow& a, const RundownRow& b) {
+    return a.item == b.item && a.start == b.start && a.length == b.length && a.name == b.name &&
+           a.days == b.days;
+  };
+  if (rows.size() == rundownRows_.size() &&
+      std::equal(rows.begin(), rows.end(), rundownRows_.begin(), sameButMarks) &&
+      RowCount(RundownList) == static_cast<int>(rows.size())) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].mark != rundownRows_[r].mark) {
+        SetRowText(RundownList, static_cast<int>(r), 0, WideFromUtf8(rows[r].mark));
+      }
+    }
+  } else {
+    std::vector<std::vector<std::wstring>> texts;
+    texts.reserve(rows.size());
+    for (const RundownRow& row : rows) {
+      texts.push_back({WideFromUtf8(row.mark), WideFromUtf8(row.start), WideFromUtf8(row.length),
+                       WideFromUtf8(row.name), WideFromUtf8(row.days)});
+    }
+    SetRows(RundownList, texts);
+  }
+  rundownRows_ = std::move(rows);
+  std::optional<std::size_t> row;
+  for (std::size_t r = 0; selected && r < rundownRows_.size(); ++r) {
+    if (rundownRows_[r].item == *selected) row = r;
+  }
+  SelectRow(RundownList, row ? static_cast<int>(*row) : -1);
+  const std::string status = rundownPage_.StatusText();
+  if (Text(RundownStatusText) != status) SetText(RundownStatusText, status);
+}
+
+std::optional<std::size_t> SettingsWindow::SelectedRundownItem() const {
+  const int row = SelectedRow(RundownList);
+  if (row < 0 || static_cast<std::size_t>(row) >= rundownRows_.size()) return std::nullopt;
+  return rundownRows_[static_cast<std::size_t>(row)].item;
+}
+
+namespace {
+
+// An edit box's text as UTF-8: a name may hold what GBK cannot.
+std::string Utf8Text(HWND control) {
+  if (!control) return {};
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return Utf8(text);
+}
+
+}  // namespace
+
+RundownFields SettingsWindow::RundownFieldsShown() const {
+  return {Utf8Text(ControlHwnd(RundownStart)), Utf8Text(ControlHwnd(RundownLength)),
+          Utf8Text(ControlHwnd(RundownName)), Utf8Text(ControlHwnd(RundownDays))};
+}
+
+void SettingsWindow::ShowRundownFields(const RundownFields& fields) {
+  SetWindowTextW(ControlHwnd(RundownStart), WideFromUtf8(fields.start).c_str());
+  SetWindowTextW(ControlHwnd(RundownLength), WideFromUtf8(fields.length).c_str());
+  SetWindowTextW(ControlHwnd(RundownName), WideFromUtf8(fields.name).c_str());
+  SetWindowTextW(ControlHwnd(RundownDays), WideFromUtf8(fields.days).c_str());
+}
+
+void SettingsWindow::ApplyRundownEdit(const RundownEdit& edit) {
+  if (!edit.reason.empty()) {
+    Tell(edit.reason, kRundownTitle, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  ShowRundownList(edit.item);
+  if (edit.item) ShowRundownFields(rundownPage_.FieldsOf(*edit.item));
+}
+
+void SettingsWindow::StartRundownFileWork(bool import) {
+  // One dialog at a time; a second click waits for the first one's answer.
+  if (rundownFileBusy_) return;
+  rundownFileBusy_ = true;
+  if (import) {
+    StartRundownImport(Hwnd(), kRundownImportedMessage);
+  } else {
+    StartRundownExport(Hwnd(), kRundownExportedMessage, rundownPage_.Items());
+  }
+}
+
+void SettingsWindow::RundownImportDone(std::unique_ptr<RundownImport> answer) {
+  rundownFileBusy_ = false;
+  if (!answer->chosen) return;
+  if (!answer->read) {
+    Tell("无法读取文件：" + Gbk(answer->path), "导入", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  rundownPage_.Import(answer->csv.rundown);
+  ShowRundownList(std::nullopt);
+  // What could not be read is named, line by line; the rest is in the list.
+  if (!answer->csv.problems.empty()) {
+    Tell(ImportReport(answer->csv.rundown.items.size(), answer->csv.problems), "导入",
+         MB_OK | MB_ICONWARNING);
+  }
+}
+
+void SettingsWindow::RundownExportDone(std::unique_ptr<RundownExport> answer) {
+  rundownFileBusy_ = false;
+  if (answer->chosen && !answer->written) {
+    Tell("无法写入文件：" + Gbk(answer->path), "导出", MB_OK | MB_ICONWARNING);
+  }
+}
+
+bool SettingsWindow::SaveRundown() {
+  if (!rundownPage_.Changed()) return true;
+  std::optional<rundown::LineProblem> problem = rundown::CheckRundown(rundownPage_.Items());
+  if (!problem && onRundownSave) problem = onRundownSave(rundownPage_.Items());
+  if (problem) {
+    RefuseRundown(*problem);
+    return false;
+  }
+  rundownPage_.Saved();
+  ShowRundownList(SelectedRundownItem());
+  return true;
+}
+
+void SettingsWindow::RefuseRundown(const rundown::LineProblem& problem) {
+  // The window stays open on the page, the item of the line selected.
+  SelectPage(Pages, static_cast<int>(SettingsPage::Rundown));
+  const std::size_t item = problem.line >= 2 ? static_cast<std::size_t>(problem.line - 2) : 0;
+  if (problem.line >= 2 && item < rundownPage_.Items().items.size()) {
+    ShowRundownList(item);
+    ShowRundownFields(rundownPage_.FieldsOf(item));
+  }
+  Tell(RundownRefusal(rundownPage_.Items(), problem), kRefusedTitle, MB_OK | MB_ICONWARNING);
 }
 
 bool SettingsWindow::RemindersUsable() {
@@ -517,6 +687,31 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
     case OpenViewButton:
       if (event == ui::Event::Clicked) OpenRemoteView();
       break;
+    case RundownList:
+      // A row chosen: its item in the fields, to change it or add one like it.
+      if (event == ui::Event::SelectionChanged && arg >= 0) {
+        if (const std::optional<std::size_t> item = SelectedRundownItem()) {
+          ShowRundownFields(rundownPage_.FieldsOf(*item));
+        }
+      }
+      break;
+    case RundownAddButton:
+      if (event == ui::Event::Clicked) ApplyRundownEdit(rundownPage_.Add(RundownFieldsShown()));
+      break;
+    case RundownChangeButton:
+      if (event == ui::Event::Clicked) {
+        ApplyRundownEdit(rundownPage_.Change(SelectedRundownItem(), RundownFieldsShown()));
+      }
+      break;
+    case RundownDeleteButton:
+      if (event == ui::Event::Clicked) ApplyRundownEdit(rundownPage_.Remove(SelectedRundownItem()));
+      break;
+    case RundownImportButton:
+      if (event == ui::Event::Clicked) StartRundownFileWork(true);
+      break;
+    case RundownExportButton:
+      if (event == ui::Event::Clicked) StartRundownFileWork(false);
+      break;
     default:
       break;
   }
@@ -527,7 +722,17 @@ void SettingsWindow::OnDestroyed() {
   networkTime_.reset();
 }
 
-bool SettingsWindow::OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+bool SettingsWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == kRundownImportedMessage) {
+    RundownImportDone(std::unique_ptr<RundownImport>(reinterpret_cast<RundownImport*>(lp)));
+    result = 0;
+    return true;
+  }
+  if (msg == kRundownExportedMessage) {
+    RundownExportDone(std::unique_ptr<RundownExport>(reinterpret_cast<RundownExport*>(lp)));
+    result = 0;
+    return true;
+  }
   if (msg == kNtpResultMessage) {
     if (networkTime_) networkTime_->OnResult();
     result = 0;

@@ -14,8 +14,11 @@
 
 #include "config/settings.h"
 #include "resources/settings_form.h"
+#include "rundown/rundown.h"
 #include "settings/remote_page.h"
 #include "settings/remote_page_win.h"
+#include "settings/rundown_page.h"
+#include "settings/rundown_page_win.h"
 #include "settings/start_time.h"
 #include "timesync/ntp_client.h"
 #include "ui/toolkit.h"
@@ -47,6 +50,16 @@ class SettingsWindow : public ui::Form {
   // after onSave (whose writes hold the keys changed). The owner applies them
   // and reports back through ShowRemoteState.
   std::function<void(const RemotePortSettings& settings)> onRemoteSave;
+
+  // "保存" with the "节目单" page changed: the items, already checked. The owner
+  // writes the file; a problem it returns is shown and the save of the page fails.
+  std::function<std::optional<rundown::LineProblem>(const rundown::Rundown&)> onRundownSave;
+
+  // The rundown as the page shows it while the operator has not changed it,
+  // the item on air and the next one marked (indexes into rundown.items), and
+  // why the file is not (fully) in use (GBK; empty when it is).
+  void ShowRundown(const rundown::Rundown& rundown, std::optional<std::size_t> onAir,
+                   std::optional<std::size_t> next, std::string status);
 
   // The control port's settings as the owner holds them: shown on the
   // "远程控制" page, which "保存" compares with them.
@@ -112,6 +125,23 @@ class SettingsWindow : public ui::Form {
   void ShowRemoteStatus();
   void MakeNewToken();
   void OpenRemoteView();
+  // The "节目单" page: the list from the page's items, with item `selected`'s
+  // row selected (none: no row), and the status line.
+  void ShowRundownList(std::optional<std::size_t> selected);
+  // The item of the list's selected row.
+  std::optional<std::size_t> SelectedRundownItem() const;
+  RundownFields RundownFieldsShown() const;
+  void ShowRundownFields(const RundownFields& fields);
+  // 添加, 修改, 删除: what the page did, or the operator is told why not.
+  void ApplyRundownEdit(const RundownEdit& edit);
+  void StartRundownFileWork(bool import);
+  void RundownImportDone(std::unique_ptr<RundownImport> answer);
+  void RundownExportDone(std::unique_ptr<RundownExport> answer);
+  // "保存" with the page changed: false, after telling the operator the line
+  // and the reason, when the items cannot be saved or the owner refused them.
+  bool SaveRundown();
+  void RefuseRundown(const rundown::LineProblem& problem);
+
   // "首次使用安装字体": installs the face off the window's thread and tells the
   // operator how it went when it reports back.
   void StartFontInstall();
@@ -132,6 +162,11 @@ class SettingsWindow : public ui::Form {
   MachineAddresses machine_;
   // An install is under way: a second click waits for its answer.
   bool installingFont_ = false;
+  // The "节目单" page, and the rows its list shows now.
+  RundownPage rundownPage_;
+  std::vector<RundownRow> rundownRows_;
+  // An import or export is under way (its dialog is open or the disk is busy).
+  bool rundownFileBusy_ = false;
 };
 
 // Installs digifaw.ttf from the program folder: for every user when the

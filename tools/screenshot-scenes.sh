@@ -51,9 +51,33 @@ shoot_at $((end_at + 5)).3 "$size-overtime.png"
 quit_app
 [ "$size" = 1920x1080 ] || exit 0
 
-# The settings pages of the cues and of the control port, cut out of the screen.
+# The settings pages of the cues, the control port and the rundown, cut out of the screen. A
+# day's rundown beside the exe, as a spreadsheet on a Chinese Windows saves it (GBK, CRLF).
+printf '%s\r\n' '开始,时长,节目名称,日期' '6:30,0:29:30,早间新闻,一二三四五' '12:00,30,午间新闻,' \
+  '12:30,1:00:00,"生活杂志, 周末版",六日' '12:45,15,天气预报,' '18:00,0:29:30,晚间新闻,' \
+  '23:30,90,深夜电影,2026-12-24' | iconv -f UTF-8 -t GBK >"$work/节目单.csv"
 start_app
 wait_shown 参数设置 || fail "no settings window"
+# Where the program does not list the file itself, the same items go in through the page's fields.
+if [ "$(control_text 参数设置 RundownStatusText)" = 节目单为空。 ]; then
+  count=0
+  while IFS=, read -r -u 3 start length name days; do
+    probe settext 参数设置 RundownStart "$start"
+    probe settext 参数设置 RundownLength "$length"
+    probe settext 参数设置 RundownName "$name"
+    probe settext 参数设置 RundownDays "$days"
+    probe click 参数设置 RundownAddButton
+    count=$((count + 1))
+    wait_for "control_text 参数设置 RundownStatusText | grep -q '^共$count个'" || fail "item $count not added"
+  done 3<<'ITEMS'
+6:30,0:29:30,早间新闻,一二三四五
+12:00,30,午间新闻,
+12:30,1:00:00,生活杂志 周末版,六日
+12:45,15,天气预报,
+18:00,0:29:30,晚间新闻,
+23:30,90,深夜电影,2026-12-24
+ITEMS
+fi
 settings_page_shot() {
   local x y w h
   select_page "$1"
@@ -64,7 +88,7 @@ settings_page_shot() {
 }
 # The pages in the order of the tab control (resources/settings_form.h).
 pages=$(sed -n 's/.*enum class SettingsPage : int { \(.*\) };.*/\1/p' "$VANTREL_SOURCE/resources/settings_form.h" | tr -d ' ' | tr ',' '\n')
-for page in Reminders Remote; do
+for page in Reminders Remote Rundown; do
   index=$(grep -nx "$page" <<<"$pages" | cut -d: -f1 || true)
   [ -n "$index" ] && settings_page_shot $((index - 1)) "settings-$page.png"
 done

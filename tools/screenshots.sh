@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of what the operator and the presenter see, for a look by eye:
 # the clock in each of its cues on a 1920 x 1080 display and on the smallest
-# one the layout supports (640 x 480), the settings pages of the cues and of
-# the control port, and a first start on a PC where the clock face was never
+# one the layout supports (640 x 480), the settings pages of the cues, of the
+# control port and of the rundown, and a first start on a PC where the clock face was never
 # installed.
 #   tools/screenshots.sh [BUILD_DIR]   BUILD_DIR holds the Windows builds (default: build)
 # The pictures go to BUILD_DIR/screenshots/. Each display size gets a desktop

@@ -49,6 +49,10 @@ ClassAndStyle ClassFor(const ControlDescription& c) {
       return {UPDOWN_CLASSW, UDS_ARROWKEYS, 0};
     case Kind::Divider:
       return {WC_STATICW, SS_ETCHEDFRAME, 0};
+    case Kind::ListView:
+      return {WC_LISTVIEWW,
+              LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP,
+              WS_EX_CLIENTEDGE};
   }
   return {WC_STATICW, 0, 0};
 }
@@ -237,6 +241,87 @@ void Form::SetDate(Id index, int year, int month, int day) {
   OnEvent(index, Event::DateChanged, 0);
 }
 
+void Form::SetRows(Id index, const std::vector<std::vector<std::wstring>>& rows) {
+  HWND control = ControlHwnd(index);
+  if (!control) return;
+  HWND saved = settingRows_;
+  settingRows_ = control;
+  SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(control, LVM_DELETEALLITEMS, 0, 0);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t column = 0; column < rows[r].size(); ++column) {
+      std::wstring text = rows[r][column];
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = static_cast<int>(r);
+      item.iSubItem = static_cast<int>(column);
+      item.pszText = text.data();
+      if (column == 0) {
+        SendMessageW(control, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      } else {
+        SendMessageW(control, LVM_SETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
+      }
+    }
+  }
+  SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(control, nullptr, TRUE);
+  settingRows_ = saved;
+}
+
+int Form::RowCount(Id index) const {
+  HWND control = ControlHwnd(index);
+  return control ? static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+std::wstring Form::RowText(Id index, int row, int column) const {
+  HWND control = ControlHwnd(index);
+  if (!control || row < 0) return {};
+  std::wstring text(512, L'\0');
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text.data();
+  item.cchTextMax = static_cast<int>(text.size());
+  const LRESULT length =
+      SendMessageW(control, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+  return text;
+}
+
+void Form::SetRowText(Id index, int row, int column, const std::wstring& text) {
+  HWND control = ControlHwnd(index);
+  if (!control || row < 0) return;
+  std::wstring copy = text;
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = copy.data();
+  SendMessageW(control, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+int Form::SelectedRow(Id index) const {
+  HWND control = ControlHwnd(index);
+  if (!control) return -1;
+  return static_cast<int>(
+      SendMessageW(control, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void Form::SelectRow(Id index, int row) {
+  HWND control = ControlHwnd(index);
+  if (!control) return;
+  HWND saved = settingRows_;
+  settingRows_ = control;
+  LVITEMW clear{};
+  clear.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(control, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&clear));
+  if (row >= 0) {
+    LVITEMW set{};
+    set.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    set.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(control, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&set));
+    SendMessageW(control, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  }
+  settingRows_ = saved;
+}
+
 int Form::SelectedPage(Id index) const {
   HWND control = ControlHwnd(index);
   return control ? static_cast<int>(SendMessageW(control, TCM_GETCURSEL, 0, 0)) : -1;
@@ -351,6 +436,26 @@ void Form::CreateControls() {
           item.pszText = caption.data();
           SendMessageW(control, TCM_INSERTITEMW, static_cast<WPARAM>(page++),
                        reinterpret_cast<LPARAM>(&item));
+        }
+        break;
+      }
+      case Kind::ListView: {
+        SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE,
+                     LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
+                     LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+        int column = 0;
+        for (const std::string& name : SplitPages(c.text)) {
+          std::wstring caption = Wide(name);
+          LVCOLUMNW lvc{};
+          lvc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+          lvc.pszText = caption.data();
+          lvc.cx = Scaled(static_cast<size_t>(column) < c.columnWidths.size()
+                              ? c.columnWidths[static_cast<size_t>(column)]
+                              : 80);
+          lvc.iSubItem = column;
+          SendMessageW(control, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
+                       reinterpret_cast<LPARAM>(&lvc));
+          ++column;
         }
         break;
       }

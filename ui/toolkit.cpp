@@ -13,7 +13,7 @@ using namespace detail;
 void InitializeToolkit() {
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_TAB_CLASSES |
                                             ICC_UPDOWN_CLASS | ICC_BAR_CLASSES |
-                                            ICC_STANDARD_CLASSES};
+                                            ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
 
   WNDCLASSEXW form{};
@@ -254,6 +254,14 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         const int page = SelectedPage(index);
         ShowSelectedPage();
         OnEvent(index, Event::SelectionChanged, page);
+      } else if (kind == Kind::ListView && header->code == LVN_ITEMCHANGED) {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lp);
+        // Only the operator's choices are reported, once the selection has settled.
+        if ((change->uChanged & LVIF_STATE) &&
+            ((change->uOldState ^ change->uNewState) & LVIS_SELECTED) &&
+            header->hwndFrom != settingRows_) {
+          OnEvent(index, Event::SelectionChanged, SelectedRow(index));
+        }
       } else if (kind == Kind::DatePicker && header->code == DTN_DATETIMECHANGE) {
         OnEvent(index, Event::DateChanged, 0);
       } else if (kind == Kind::Spinner && header->code == UDN_DELTAPOS) {

@@ -39,6 +39,10 @@ enum class Kind {
   DatePicker,  // date only
   Spinner,
   Divider,  // a rectangle outline
+  // A list of rows in columns with a header (report view), one row selected
+  // at a time; the captions are the text, separated by "|", the widths
+  // `columnWidths`.
+  ListView,
 };
 
 inline constexpr int kNoParent = -1;
@@ -88,6 +92,7 @@ struct ControlDescription {
   // characters after it keep the places they have without it.
   bool hangingSign = false;
   int rangeMin = 0, rangeMax = 100, position = 0;  // slider
+  std::span<const int> columnWidths = {};         // list view: each column's width
 };
 
 struct TimerDescription {
@@ -125,7 +130,7 @@ enum class Event {
   DateChanged,      // date picker
   SpinnerPressed,   // arg +1 for up, -1 for down
   SliderMoved,      // arg the new position
-  SelectionChanged, // combo box, tab control
+  SelectionChanged, // combo box, tab control; list view: arg the selected row, -1 for none
   MousePressed,     // left button on a label
 };
 
@@ -190,6 +195,16 @@ class Form {
   // Date pickers: year, month, day. Setting raises the date-changed event.
   void GetDate(Id index, int& year, int& month, int& day) const;
   void SetDate(Id index, int year, int month, int day);
+  // List views. Texts are UTF-16: a row may hold what GBK cannot. Setting the
+  // rows raises no event and leaves no row selected.
+  void SetRows(Id index, const std::vector<std::vector<std::wstring>>& rows);
+  int RowCount(Id index) const;
+  std::wstring RowText(Id index, int row, int column) const;
+  void SetRowText(Id index, int row, int column, const std::wstring& text);
+  int SelectedRow(Id index) const;  // -1 for none
+  // Selects a row (-1: none) and scrolls it into view; raises no event.
+  void SelectRow(Id index, int row);
+
   // Tab control: the selected page.
   int SelectedPage(Id index) const;
   void SelectPage(Id index, int page);
@@ -263,6 +278,7 @@ class Form {
   std::vector<UINT> timerIntervals_;
   std::vector<bool> wanted_;       // visible flag of each control, whatever page is shown
   HWND settingText_ = nullptr;     // edit box whose text the program is setting
+  HWND settingRows_ = nullptr;     // list view whose rows or selection the program is setting
   int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
   bool modal_ = false;
