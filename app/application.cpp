@@ -117,9 +117,13 @@ void Application::OnClockCreated() {
   settingsWindow_->onSave = [this](std::span<const ProfileWrite> writes) {
     configWriter_.Write(writes, "参数未能保存");
   };
+  settingsWindow_->onRundownSave = [this](const rundown::Rundown& rundown) {
+    return SaveRundown(rundown);
+  };
   // The time page's local time turns with the clock's read-outs.
   settingsWindow_->AlignTimersToWallClock(true);
   settingsWindow_->Create(hwnd);
+  ShowRundownOnPage();
   // From now on a change of the file is taken within the watcher's look.
   rundownWatcher_ = std::make_unique<rundown::RundownWatcher>(
       rundown::RundownPath(),
@@ -396,7 +400,25 @@ void Application::SetTarget(const rundown::Target& target) {
   RundownChanged();
 }
 
+void Application::ShowRundownOnPage() {
+  if (!settingsWindow_ || !settingsWindow_->Hwnd()) return;
+  const auto indexOf = [](const std::optional<rundown::Occurrence>& occurrence) {
+    return occurrence ? std::optional<std::size_t>(occurrence->item) : std::nullopt;
+  };
+  const std::optional<std::size_t> onAir =
+      rundownTarget_.onAir ? indexOf(rundownTarget_.shown) : std::nullopt;
+  // Before a programme starts, the one the rows count down to is the next one;
+  // once it has started (on air or in its wait), the one after it.
+  const bool started =
+      rundownTarget_.shown && rundownTarget_.shown->startUnix <= rundown::UnixNow();
+  const std::optional<std::size_t> next =
+      started ? indexOf(rundownTarget_.next) : indexOf(rundownTarget_.shown);
+  settingsWindow_->ShowRundown(rundown_ ? *rundown_ : rundown::Rundown{}, onAir, next,
+                               rundownStatus_);
+}
+
 void Application::RundownChanged() {
+  ShowRundownOnPage();
   if (onRundownChanged) onRundownChanged();
   if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
 }

@@ -113,6 +113,8 @@ class Application {
   // A new rundown in force. An occurrence on air (or in its wait) whose item
   // is still in it stays shown until its end and wait.
   void TakeRundown(rundown::Rundown rundown);
+  // The page "节目单" shows the rundown in force, the item on air and the next.
+  void ShowRundownOnPage();
   // Finds what the rows show afresh: at start-up, when the target runs out,
   // on a new rundown, a clock step or a new wait.
   void Retarget();
