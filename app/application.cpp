@@ -12,6 +12,7 @@
 #include "config/config_path.h"
 #include "hotkeys/hotkey_service.h"
 #include "remote/remote_settings.h"
+#include "ui/debug_report.h"
 #include "ui/message_box_win.h"
 #include "ui/system_clock.h"
 #include "ui/text_win.h"
@@ -101,6 +102,7 @@ void Application::Run() {
 void Application::OnClockCreated() {
   SingleInstanceGuard("Vantrel", "请勿重复运行程序。", MB_ICONINFORMATION);
   LoadSettings();
+  RemoveWriteLeftovers();
   LoadRundown();
   ShowCurrentReadouts();
   // A combination another program holds stays without effect.
@@ -267,6 +269,17 @@ const rundown::Rundown* Application::CurrentRundown() const {
 
 std::int64_t Application::RundownWait() const {
   return std::max<std::int64_t>(0, TextToInt(settings_.ResetWaitSeconds));
+}
+
+void Application::RemoveWriteLeftovers() {
+  // A write cut off (the program killed, the power gone) can leave its new
+  // file beside the old one; it is never read, and only one instance runs.
+  for (const std::wstring& path : {ConfigPath(), rundown::RundownPath()}) {
+    const std::wstring leftover = path + L".new";
+    if (GetFileAttributesW(leftover.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!DeleteFileW(leftover.c_str())) ui::ReportFailedCall(L"DeleteFileW");
+  }
 }
 
 void Application::LoadRundown() {

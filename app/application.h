@@ -110,6 +110,8 @@ class Application {
   // The rundown: read at start-up, then watched.
   void LoadRundown();
   void OnRundownReading(rundown::FileReading reading);
+  // Removes the new files of writes that a crash cut off (before any write of ours).
+  void RemoveWriteLeftovers();
   // A new rundown in force. An occurrence on air (or in its wait) whose item
   // is still in it stays shown until its end and wait.
   void TakeRundown(rundown::Rundown rundown);

@@ -3,7 +3,8 @@
 # over and over through the program's writer (a new file, flushed, one rename)
 # is killed, and after every kill 节目单.csv is there and is one whole version,
 # the old one or a newer one; nothing but it is left in the folder, except
-# possibly 节目单.csv.new, which is never read and is replaced by the next write.
+# possibly 节目单.csv.new, which is never read, is replaced by the next write and
+# is removed when the program starts.
 . "$(dirname "$0")/lib.sh"
 
 trials=${RUNDOWN_KILL_TRIALS:-12}
@@ -69,3 +70,19 @@ wait_for "[ \"\$(md5sum <'$csv')\" != '$before' ]" ||
 kill -9 "$storm_pid"; wait "$storm_pid" 2>/dev/null || true
 check_csv "after the last run"
 pass "the next run writes on over what a kill left"
+
+# The program, started on what a kill left, removes the new file of the write
+# cut off and keeps the complete file.
+if [ ! -e "$csv.new" ]; then
+  # No kill landed in a write: make one that did.
+  cp "$csv" "$csv.new"
+  head -c 100 "$csv" >>"$csv.new"
+fi
+kept=$(md5sum <"$csv")
+start_app
+wait_for "[ ! -e '$csv.new' ]" || fail "the program left 节目单.csv.new in place"
+[ "$(md5sum <"$csv")" = "$kept" ] || fail "the program changed 节目单.csv at start-up"
+extra=$(ls -A "$work" | grep -vxF -e Vantrel.exe -e digifaw.ttf -e rundown_write_storm.exe \
+  -e 节目单.csv -e config.ini || true)
+[ -z "$extra" ] || fail "left in the folder after start-up: $extra"
+pass "the program removes a cut-off write's new file at start-up, nothing else is left"
