@@ -11,9 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "clock/date_time.h"
+#include "clock/zone_rules.h"
 
 namespace vantrel::rundown {
 
@@ -49,16 +51,19 @@ struct LineProblem {
   friend bool operator==(const LineProblem&, const LineProblem&) = default;
 };
 
-// The four fields as a spreadsheet cell holds them (UTF-8):
+// The four fields as a spreadsheet cell holds them (UTF-8); spaces around each are dropped:
 //   start   "H:MM:SS" or "H:MM" (0:00 .. 23:59:59);
-//   length  "H:MM:SS", "H:MM:SS" over 24 hours, or whole minutes "90";
-//   days    "" every day; weekdays "一二三四五", "六日", "1-5", "6,7" (1 Monday .. 7 Sunday);
-//           a date "2026-12-24" (also "2026/12/24").
-// The item, or the reason it cannot be read (a length of zero, a date that does not exist).
+//   length  "H:MM:SS" (the hours may exceed 23, up to kMaxLengthSeconds) or whole minutes "90";
+//   days    "" every day; weekdays "一二三四五", "六日" (天 for Sunday too), "1-5", "6,7",
+//           "1,3-5" (1 Monday .. 7 Sunday); a date "2026-12-24" (also "2026/12/24").
+// The item, or the reason it cannot be read (a length of zero, a date that does not exist),
+// e.g. "开始时间无法识别：25:00"; the field is quoted in the reason when it is plain ASCII.
 struct ItemOrProblem {
   std::optional<Item> item;
   std::string reason;  // GBK, when there is no item
 };
+// The longest programme: 99:59:59.
+inline constexpr std::int32_t kMaxLengthSeconds = 99 * 3600 + 59 * 60 + 59;
 ItemOrProblem ParseItem(std::string_view start, std::string_view length, std::string_view name,
                         std::string_view days);
 
@@ -68,11 +73,19 @@ std::string StartText(const Item& item);
 std::string LengthText(const Item& item);
 std::string DaysText(const Days& days);
 
-// Every item checked as "保存" checks it; the first problem, none when all is well.
+// The reason `item` cannot be used (a start out of the day, a length of zero or over
+// kMaxLengthSeconds, no weekday, a date that does not exist), "" when it can.
+std::string CheckItem(const Item& item);
+
+// Every item checked as "保存" checks it; the first problem (items[i] is line i + 2), none when
+// all is well.
 std::optional<LineProblem> CheckRundown(const Rundown& rundown);
 
 // Items that overlap another on some day (the later start takes over when it
-// comes): the line numbers of the earlier item of each pair, for the page's warning.
+// comes): the line numbers (i + 2) of the earlier item of each pair, for the page's warning,
+// ascending, each once. Of two items starting at the same moment the earlier line counts as the
+// earlier one (the later line is skipped that day). Every, weekday and dated items are compared,
+// across midnight too; the local clock is taken without daylight-saving changes.
 std::vector<int> OverlappingLines(const Rundown& rundown);
 
 // ---------------------------------------------------------------------------
@@ -96,12 +109,22 @@ struct CsvLayout {
   CsvEncoding encoding = CsvEncoding::kGbk;  // a new file: GBK, as config.ini
   std::string lineEnd = "\r\n";              // the file's first line end
   bool finalLineEnd = true;                  // the last line ends with a line end
-  std::string header;                        // raw bytes; a new file: 开始,时长,节目名称,日期
-  // Each item line's raw bytes (without its line end) and the item read from
-  // it; lines that could not be read are kept too, with no item.
+  // Raw bytes of the header row, without its line end. A new file (hasHeader with an empty
+  // header) gets 开始,时长,节目名称,日期 in the layout's encoding; a file read without a
+  // header row has hasHeader false.
+  std::string header;
+  bool hasHeader = true;
+  std::string headerEnd;  // the header's own line end ("" = lineEnd)
+  // Blank lines before the header (or the first line), raw with their line ends.
+  std::string leading;
+  // Each line after the header: its raw bytes (without its line end; a quoted field may hold
+  // line ends) and the item read from it; lines that could not be read and blank lines are kept
+  // too, with no item.
   struct Line {
     std::string raw;
     std::optional<Item> item;
+    std::string end;     // its own line end; "" = lineEnd (or none, when it was the last)
+    bool blank = false;  // only empty cells: dropped once the item before it is gone
   };
   std::vector<Line> lines;
 };
@@ -118,9 +141,13 @@ struct CsvRead {
 CsvRead ReadRundownCsv(std::string_view bytes, const TextCodec& codec);
 
 // The bytes of `rundown` written in `previous`'s form: the header and every item
-// equal to one of `previous`'s lines keep their bytes, new and changed items are
-// formatted (quoted where needed), lines that could not be read stay at the end.
-// Writing a read file's own rundown gives the file back byte for byte.
+// equal to one of `previous`'s lines keep their bytes (and their line ends), new and changed
+// items are formatted (StartText, LengthText, the name, DaysText; quoted where they hold a comma,
+// a quote, CR or LF; in the layout's encoding, with its line end). A changed item whose place in
+// the list still had an unused line takes that line's place. A line that could not be read (or a
+// blank one) stays after the item line it followed; when that line is gone, lines that could not
+// be read go to the end and blank ones are dropped. Writing a read file's own rundown gives the
+// file back byte for byte.
 std::string WriteRundownCsv(const Rundown& rundown, const CsvLayout& previous,
                             const TextCodec& codec);
 
@@ -132,6 +159,26 @@ class LocalZone {
  public:
   virtual ~LocalZone() = default;
   virtual std::int32_t OffsetAt(std::int64_t unixSeconds) const = 0;
+};
+
+// The zone's rules as the system gives them (ZoneYears), e.g. on Windows.
+class ZoneYearsLocalZone final : public LocalZone {
+ public:
+  explicit ZoneYearsLocalZone(ZoneYears years) : years_(std::move(years)) {}
+  std::int32_t OffsetAt(std::int64_t unixSeconds) const override;
+
+ private:
+  ZoneYears years_;
+};
+
+// A zone without daylight saving: local = UTC + offsetSeconds.
+class FixedOffsetZone final : public LocalZone {
+ public:
+  explicit FixedOffsetZone(std::int32_t offsetSeconds) : offset_(offsetSeconds) {}
+  std::int32_t OffsetAt(std::int64_t) const override { return offset_; }
+
+ private:
+  std::int32_t offset_;
 };
 
 // The instant a local wall-clock time names. A time the clocks skip that day
@@ -162,8 +209,12 @@ struct Target {
   std::int64_t validUntil = INT64_MAX;
 };
 
-// `skipThrough`: occurrences starting at or before it are passed over (the
-// next-item key moves the rows past the shown one).
+// The occurrences of every and weekday items on each local day from yesterday (further back by
+// the longest length and the wait) to 8 days ahead (further when needed to find shown and next),
+// and of dated items on their date; an item past midnight belongs to the day it starts on. Of
+// occurrences starting at the same instant the earlier line's is kept, the other skipped.
+// `waitSeconds` counts up to a week. `skipThrough`: occurrences starting at or before it are
+// passed over (the next-item key moves the rows past the shown one: pass shown->startUnix).
 Target FindTarget(const Rundown& rundown, std::int64_t nowUnix, std::int64_t waitSeconds,
                   const LocalZone& zone, std::int64_t skipThrough = INT64_MIN);
 
