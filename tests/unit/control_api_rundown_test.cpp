@@ -40,20 +40,20 @@ std::string ReasonFor(std::string_view start, std::string_view length, std::stri
 
 // Three programmes of a weekday, one of them with a comma and quotes in its name.
 Rundown Weekday() {
-  return {{ItemOf("12:00", "29:30", U8(u8"午间新闻"), U8(u8"一二三四五")),
+  return {{ItemOf("12:00", "0:29:30", U8(u8"午间新闻"), U8(u8"一二三四五")),
            ItemOf("12:30:00", "60", U8(u8"生活, \"周刊\""), ""),
            ItemOf("18:00:00", "0:30:00", U8(u8"晚间新闻"), "2026-12-24")}};
 }
 
 const std::string kWeekdayCsv = U8(
     u8"开始,时长,节目名称,日期\r\n"
-    u8"12:00,29:30,午间新闻,一二三四五\r\n"
+    u8"12:00,0:29:30,午间新闻,一二三四五\r\n"
     u8"12:30:00,60,\"生活, \"\"周刊\"\"\",\r\n"
     u8"18:00:00,0:30:00,晚间新闻,2026-12-24\r\n");
 
 const std::string kWeekdayJson = U8(
     u8R"({"items": [
-      {"start": "12:00", "length": "29:30", "name": "午间新闻", "days": "一二三四五"},
+      {"start": "12:00", "length": "0:29:30", "name": "午间新闻", "days": "一二三四五"},
       {"start": "12:30:00", "length": 60, "name": "生活, \"周刊\""},
       {"start": "18:00:00", "length": "0:30:00", "name": "晚间新闻", "days": "2026-12-24"}]})");
 
@@ -105,7 +105,7 @@ TEST(ControlApiRundownTest, ReadsTheBodyInEveryForm) {
   };
   const std::string lf = U8(
       u8"开始,时长,节目名称,日期\n"
-      u8"12:00,29:30,午间新闻,一二三四五\n"
+      u8"12:00,0:29:30,午间新闻,一二三四五\n"
       u8"12:30:00,60,\"生活, \"\"周刊\"\"\",\n"
       u8"18:00:00,0:30:00,晚间新闻,2026-12-24");
   const Case cases[] = {
