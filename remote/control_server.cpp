@@ -11,6 +11,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -315,8 +316,10 @@ class Session : public Connection,
     server_.budget.Reading(id_);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
+    // The headers pass with a body of any size a request may have; OnHeader
+    // then holds the body to its route's limit.
     bodyLimit_ = kBodyLimit;
-    parser_->body_limit(bodyLimit_);
+    parser_->body_limit(std::max<std::size_t>(kBodyLimit, kRundownBodyLimit));
     stream_.expires_after(std::chrono::seconds(kIdleSeconds));
     http::async_read_header(
         stream_, buffer_, *parser_,
@@ -328,9 +331,11 @@ class Session : public Connection,
   void OnHeader(beast::error_code ec) {
     if (ec || parser_->is_done()) return OnRead(ec);
     const Request& request = parser_->get();
-    if (RundownWithToken(request)) {
-      bodyLimit_ = kRundownBodyLimit;
-      parser_->body_limit(bodyLimit_);
+    bodyLimit_ = RundownWithToken(request) ? kRundownBodyLimit : kBodyLimit;
+    parser_->body_limit(bodyLimit_);
+    // A body announced too large is refused before it is sent or read.
+    if (const auto length = parser_->content_length(); length && *length > bodyLimit_) {
+      return OnRead(http::error::body_limit);
     }
     const auto ReadBody = [self = shared_from_this()] {
       http::async_read(

@@ -475,7 +475,8 @@
     document.body.classList.toggle('stacked', stacked);
     view.face.style.fontSize = '100px';
     const w = view.rows.scrollWidth;
-    const h = view.rows.scrollHeight + (programmeShown ? PROGRAMME_HEIGHT_EM * 100 : 0);
+    const h = view.rows.scrollHeight +
+              (programmeShown ? PROGRAMME_HEIGHT_EM * (stacked ? 0.3 / 0.42 : 1) * 100 : 0);
     if (!w || !h) return;
     const size = 100 * Math.min((window.innerWidth * 0.92) / w, (window.innerHeight * 0.8) / h);
     view.face.style.fontSize = size.toFixed(2) + 'px';
