@@ -215,16 +215,23 @@ bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
 void SetProgramme(ClockSnapshot& snapshot, const ClockSnapshot* previous,
                   const rundown::Rundown* rundown, const rundown::Target& target,
                   std::int64_t nowUnix, const ZoneConversions& zones) {
-  snapshot.rundown.reset();
+  std::shared_ptr<const rundown::Rundown> shared;
+  if (rundown && previous && previous->rundown && *previous->rundown == *rundown) {
+    shared = previous->rundown;
+  } else if (rundown) {
+    shared = std::make_shared<const rundown::Rundown>(*rundown);
+  }
+  SetProgramme(snapshot, std::move(shared), target, nowUnix, zones);
+}
+
+void SetProgramme(ClockSnapshot& snapshot, std::shared_ptr<const rundown::Rundown> shared,
+                  const rundown::Target& target, std::int64_t nowUnix,
+                  const ZoneConversions& zones) {
+  snapshot.rundown = std::move(shared);
   snapshot.programme.reset();
   snapshot.next.reset();
+  const rundown::Rundown* rundown = snapshot.rundown.get();
   if (!rundown) return;
-  if (previous && previous->rundown &&
-      (previous->rundown.get() == rundown || *previous->rundown == *rundown)) {
-    snapshot.rundown = previous->rundown;
-  } else {
-    snapshot.rundown = std::make_shared<const rundown::Rundown>(*rundown);
-  }
   const auto figures = [&](const rundown::Occurrence& run) -> std::optional<ProgrammeFigures> {
     if (run.item >= rundown->items.size()) return std::nullopt;
     const auto local = [&](std::int64_t unix) {

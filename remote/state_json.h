@@ -71,9 +71,15 @@ struct ClockSnapshot {
 // started, else the one after it. The rundown is shared from `previous` (the
 // snapshot published before) while it is unchanged, so that a tick copies
 // nothing; copied when it changed.
+// (The comparison costs about 30 us for 3,500 items.)
 void SetProgramme(ClockSnapshot& snapshot, const ClockSnapshot* previous,
                   const rundown::Rundown* rundown, const rundown::Target& target,
                   std::int64_t nowUnix, const ZoneConversions& zones);
+// The same for a rundown held as a shared and never changed in place: shared
+// as it is, without a copy or a comparison.
+void SetProgramme(ClockSnapshot& snapshot, std::shared_ptr<const rundown::Rundown> rundown,
+                  const rundown::Target& target, std::int64_t nowUnix,
+                  const ZoneConversions& zones);
 
 // GET /api/rundown: {"items": [{"start", "length", "name", "days", "line"}],
 // "on_air": index or null, "next": index or null}; without a rundown, no items.

@@ -160,6 +160,18 @@ TEST(StateJsonRundownTest, TheRundownIsSharedWhileItIsUnchanged) {
   EXPECT_FALSE(SameShown(third, fourth));
 }
 
+TEST(StateJsonRundownTest, ARundownHeldSharedIsTakenAsItIs) {
+  const auto day = std::make_shared<const rundown::Rundown>(Day());
+  ClockSnapshot snapshot;
+  SetProgramme(snapshot, day, NoonTarget(true), kNoon + 60, kZone);
+  EXPECT_EQ(snapshot.rundown, day);
+  ASSERT_TRUE(snapshot.programme);
+  EXPECT_EQ(snapshot.programme->name, day->items[0].name);
+  SetProgramme(snapshot, nullptr, NoonTarget(true), kNoon + 60, kZone);
+  EXPECT_FALSE(snapshot.rundown);
+  EXPECT_FALSE(snapshot.programme);
+}
+
 TEST(StateJsonRundownTest, SnapshotsDifferWhenTheProgrammesDiffer) {
   const rundown::Rundown day = Day();
   ClockSnapshot base;
