@@ -11,9 +11,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -316,10 +316,11 @@ class Session : public Connection,
     server_.budget.Reading(id_);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
-    // The headers pass with a body of any size a request may have; OnHeader
-    // then holds the body to its route's limit.
+    // The headers pass whatever body they announce; OnHeader then holds the
+    // body to its route's limit before any of it is read.
     bodyLimit_ = kBodyLimit;
-    parser_->body_limit(std::max<std::size_t>(kBodyLimit, kRundownBodyLimit));
+    // (Not boost::none: this Beast takes an unset limit for one of 0.)
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(std::chrono::seconds(kIdleSeconds));
     http::async_read_header(
         stream_, buffer_, *parser_,

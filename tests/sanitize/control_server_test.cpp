@@ -665,8 +665,8 @@ TEST_F(ControlServerTest, RundownsComeInLargerBodiesWithTheTokenOnly) {
       {"a large body without the token", "/api/rundown", "text/csv", week, false, 413, "8 KiB"},
       {"a large body with a wrong token", "/api/rundown?token=wrong", "text/csv", week, true, 413,
        "8 KiB"},
-      {"too large for a rundown", withToken, "text/csv", week + week + week + week, true, 413,
-       "512 KiB"},
+      {"too large for a rundown", withToken, "text/csv", week + std::string(kRundownBodyLimit, ' '),
+       true, 413, "512 KiB"},
       {"another type", withToken, "application/xml", "<rundown/>", false, 415, "csv"},
   };
   for (const Case& c : cases) {
