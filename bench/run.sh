@@ -11,6 +11,8 @@
 # one where 32-bit programs execute, else the x86_64 one under wine64.
 #
 # 1. countdown_bench (native): the per-tick decisions, Google Benchmark.
+#    rundown_bench (native): a rundown of 7 days x 500 programmes read from its CSV file, written
+#    back, checked for overlaps, and the programme shown and the next one found.
 # 2. tick_bench.exe under Wine: each timer handler's work on a real clock window.
 #    ntp_bench.exe under Wine: the offset error of 100 NTP queries against a fake server on
 #    127.0.0.1 with a 50 ms round trip.
@@ -46,7 +48,7 @@ out=$root/bench-out
 app=$out/app
 
 fail() { echo "bench: $*" >&2; exit 1; }
-for f in countdown_bench wake_floor; do
+for f in countdown_bench rundown_bench wake_floor; do
   [ -x "$native/$f" ] || fail "no $native/$f: build first (make build)"
 done
 for f in tick_bench.exe ntp_bench.exe Vantrel.exe probe.exe digifaw.ttf; do
@@ -76,6 +78,10 @@ bash "$source_dir/tests/support/test-env.sh" start
 echo
 echo "== countdown_bench (native, portable decisions)"
 "$native/countdown_bench" --benchmark_min_time=0.2 2>&1 | tee "$out/countdown_bench.txt"
+
+echo
+echo "== rundown_bench (native, 3,500 programmes)"
+"$native/rundown_bench" --benchmark_min_time=0.2 2>&1 | tee "$out/rundown_bench.txt"
 
 echo
 echo "== tick_bench.exe (Wine, real clock window)"
@@ -442,6 +448,8 @@ compare_line() {
        "(round trip median $(field "$ntp" round_trip_median_ms) ms)"
   echo "Portable decisions (countdown_bench, native, time per call):"
   awk '/^BM_/ { printf "  %-30s %s %s\n", $1, $2, $3 }' "$out/countdown_bench.txt"
+  echo "Rundown of 7 days x 500 programmes (rundown_bench, native; wall and CPU time per call):"
+  awk '/^BM_/ { printf "  %-30s %s %s (CPU %s %s)\n", $1, $2, $3, $4, $5 }' "$out/rundown_bench.txt"
   echo "Vantrel.exe running $wall s (on air, 60 min programme), % of one core:"
   echo "  Vantrel.exe $cpu_app %, wineserver $cpu_server %, total $cpu_total %" \
        "(not counted: other Wine processes $cpu_others %, Xvfb $cpu_x %)"

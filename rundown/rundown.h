@@ -135,9 +135,15 @@ struct CsvRead {
   std::vector<LineProblem> problems;  // the lines that could not
   CsvLayout layout;
 };
-// GBK, or UTF-8 with or without the mark; CRLF or LF; quoted fields as CSV
-// quotes them ("" for a quote, commas and line ends inside quotes). Blank lines
-// are skipped. A header row is recognised by its first cell not being a time.
+// GBK, or UTF-8 with or without the mark (the mark EF BB BF: UTF-8; no mark: valid UTF-8 with a
+// character beyond ASCII is UTF-8, anything else GBK); CRLF, LF (or CR); quoted fields as CSV
+// quotes them ("" for a quote, commas and line ends inside quotes); spaces around a field are
+// dropped; cells after the fourth are ignored, missing ones are empty. Blank lines (also ",,,")
+// are skipped. A header row is recognised by its first cell not being shaped like a time (digits
+// and colons). Names and days are converted to UTF-8 (GBK through `codec`; bytes of a marked file
+// that are not UTF-8 become U+FFFD). Every line that cannot be used is a problem with its line in
+// the file (physical lines: a quoted field over two lines counts two; the mark is no line), e.g.
+// "开始时间无法识别：25:00", "引号不成对" for a quote left open to the end of the file.
 CsvRead ReadRundownCsv(std::string_view bytes, const TextCodec& codec);
 
 // The bytes of `rundown` written in `previous`'s form: the header and every item

@@ -159,12 +159,19 @@ Record ReadRecord(std::string_view text, std::size_t& p, int firstLine) {
     record.end = text.substr(p, length);
     p += length;
   }
-  record.blank = std::all_of(record.cells.begin(), record.cells.end(),
+  record.blank = !record.unclosedQuote &&
+                 std::all_of(record.cells.begin(), record.cells.end(),
                              [](const std::string& cell) { return cell.empty(); });
   return record;
 }
 
 // A first cell shaped like a time of day (digits and colons): an item, not the header.
+// Whether a line's bytes open a quote they do not close (it ran to the end of the file).
+bool OpensQuote(std::string_view raw) {
+  std::size_t p = 0;
+  return ReadRecord(raw, p, 1).unclosedQuote;
+}
+
 bool LooksLikeTime(std::string_view cell) {
   while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t')) cell.remove_prefix(1);
   while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t')) cell.remove_suffix(1);
@@ -221,6 +228,10 @@ CsvRead ReadRundownCsv(std::string_view bytes, const TextCodec& codec) {
   layout.lineEnd.clear();
   layout.hasHeader = false;
   layout.finalLineEnd = true;
+  const std::size_t lineEstimate = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  layout.lines.reserve(lineEstimate);
+  read.rundown.items.reserve(lineEstimate);
+  read.itemLines.reserve(lineEstimate);
   bool seenFirst = false;  // the header, or the first item when there is none
   int line = 1;
   std::size_t p = 0;
@@ -283,17 +294,28 @@ std::string WriteRundownCsv(const Rundown& rundown, const CsvLayout& previous,
   // The lines without an item that follow each item line (index -1: those before the first).
   const std::size_t count = previous.lines.size();
   std::vector<bool> emitted(count, false);
+  // A line that opens a quote without closing it ran to the end of the file: it stays last.
+  std::size_t openQuote = count;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (!previous.lines[j].item && !previous.lines[j].blank && OpensQuote(previous.lines[j].raw)) {
+      openQuote = j;
+    }
+  }
   auto followers = [&](std::size_t from) {  // the lines after `from` up to the next item line
     for (std::size_t j = from; j < count && !previous.lines[j].item; ++j) {
+      if (j == openQuote) continue;
       records.push_back({previous.lines[j].raw, previous.lines[j].end});
       emitted[j] = true;
     }
   };
 
   if (previous.hasHeader) {
-    if (!previous.header.empty()) {
+    // A header that opens a quote would swallow the items after it: a new one then.
+    const bool headerSwallows = !previous.header.empty() && (count != 0 || !rundown.items.empty()) &&
+                                OpensQuote(previous.header);
+    if (!previous.header.empty() && !headerSwallows) {
       records.push_back({previous.header, previous.headerEnd});
-    } else if (!rundown.items.empty() || count != 0) {
+    } else if (headerSwallows || !rundown.items.empty() || count != 0) {
       const std::u8string_view header = u8"开始,时长,节目名称,日期";
       made.push_back(Encode({reinterpret_cast<const char*>(header.data()), header.size()},
                             previous.encoding, codec));
@@ -348,10 +370,11 @@ std::string WriteRundownCsv(const Rundown& rundown, const CsvLayout& previous,
   }
   // Lines that could not be read whose item is gone: at the end.
   for (std::size_t j = 0; j < count; ++j) {
-    if (!emitted[j] && !previous.lines[j].item && !previous.lines[j].blank) {
+    if (!emitted[j] && !previous.lines[j].item && !previous.lines[j].blank && j != openQuote) {
       records.push_back({previous.lines[j].raw, previous.lines[j].end});
     }
   }
+  if (openQuote != count) records.push_back({previous.lines[openQuote].raw, previous.lines[openQuote].end});
 
   std::string out;
   std::size_t size = previous.leading.size() + 8;

@@ -141,6 +141,8 @@ TEST(RundownCsvTest, WritesAnUnchangedFileBackByteForByte) {
   files.push_back("\n\n  \n");
   files.push_back("h\r\nbroken\r\n1:00,1,a,\r\nbroken again\r\n\r\n2:00,1,a,\r\n");  // twins
   files.push_back("   ");
+  files.push_back("h\n1:00,1,a,\n2:00,1,\"b,\n3:00,1,c,");  // a quote left open
+  files.push_back("\"h\n1:00,1,a,\n");                    // in the header
   for (const std::string& file : files) {
     const CsvRead read = ReadRundownCsv(file, Codec());
     EXPECT_EQ(WriteRundownCsv(read.rundown, read.layout, Codec()), file);
@@ -206,6 +208,12 @@ TEST(RundownCsvTest, WritesChangedAddedAndRemovedItems) {
       {"BlankOnlyFileGetsAHeader", "\r\n",
        [](Rundown& r) { r.items.push_back(MakeItem(0, 60, "a")); },
        "\r\n开始,时长,节目名称,日期\r\n0:00:00,0:01:00,a,\r\n"},
+      {"OpenQuoteStaysLast", "h\n1:00,1,a,\n2:00,1,b,\n3:00,\"x\n4:00,1,c,\n",
+       [](Rundown& r) { std::swap(r.items[0], r.items[1]); },
+       "h\n2:00,1,b,\n1:00,1,a,\n3:00,\"x\n4:00,1,c,\n"},
+      {"OpenQuoteInHeaderReplaced", "\"h\n1:00,1,a,\n",
+       [](Rundown& r) { r.items.push_back(MakeItem(0, 60, "a")); },
+       "开始,时长,节目名称,日期\r\n0:00:00,0:01:00,a,"},
       {"SpacesOnlyFile", "  ", [](Rundown& r) { r.items.push_back(MakeItem(0, 60, "a")); },
        "  \r\n开始,时长,节目名称,日期\r\n0:00:00,0:01:00,a,"},
   };
