@@ -645,8 +645,14 @@ void Application::ApplyControlPort(const remote::RemoteSettings& settings) {
   if (settings.enabled) {
     if (!remote::IsUsablePort(settings.port)) {
       controlPortRefusal_ = kFailureUnusablePort;
-    } else if (!mailbox_.Create(
-                   [this](const remote::Change& change) { return CarryOutRemoteChange(change); })) {
+    } else if (!mailbox_.CreateDeferred(
+                   [this](const remote::Change& change, remote::ChangeDone done) {
+                     if (change.route == remote::Route::RundownSave) {
+                       SaveRemoteRundown(change, std::move(done));
+                       return;
+                     }
+                     done(CarryOutRemoteChange(change));
+                   })) {
       controlPortRefusal_ = kFailureNoMailbox;
     } else {
       PublishSnapshot();
@@ -730,6 +736,8 @@ void Application::PublishSnapshot() {
                                           settings_.BlinkSeconds, settings_.Overtime);
   if (lampShown_) snapshot->lamp = remote::LampFigures{LampColourName(lampState_), lampOffsetMs_};
   snapshot->clockSteps = clockSteps_;
+  remote::SetProgramme(*snapshot, published_.get(), CurrentRundown(), RundownTarget(),
+                       rundown::UnixNow(), kSystemZones);
   if (published_ && remote::SameShown(*published_, *snapshot)) return;
   published_ = snapshot;
   snapshots_.Publish(std::move(snapshot));
@@ -786,10 +794,26 @@ remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& chan
     case Route::State:
     case Route::Feed:
     case Route::View:
+    case Route::Rundown:
+    case Route::RundownSave:
       break;
   }
   PublishSnapshot();
   return {};
+}
+
+void Application::SaveRemoteRundown(const remote::Change& change, remote::ChangeDone done) {
+  if (!change.rundown) {
+    done({400, "no rundown"});
+    return;
+  }
+  // The reply waits for the write: 200 once the file holds the rundown.
+  std::optional<rundown::LineProblem> problem =
+      SaveRundown(*change.rundown, [done](bool written) {
+        done(written ? remote::ChangeReply{}
+                     : remote::ChangeReply{500, "the rundown could not be written to its file"});
+      });
+  if (problem) done({400, "line " + std::to_string(problem->line), std::move(*problem)});
 }
 
 }  // namespace vantrel

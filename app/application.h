@@ -156,6 +156,9 @@ class Application {
   // A change through the control port, on the window thread: what the
   // hotkeys and the settings window do for the same change.
   remote::ChangeReply CarryOutRemoteChange(const remote::Change& change);
+  // PUT or POST /api/rundown: saved as the page saves it; the reply goes once
+  // the file is written (or at once when it is refused).
+  void SaveRemoteRundown(const remote::Change& change, remote::ChangeDone done);
 
   vantrel::Settings settings_;
   ClockWindow clock_;

@@ -4,7 +4,10 @@
 // through whatever its owner gives it (on Windows the Mailbox).
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "rundown/rundown.h"
 
 namespace vantrel::remote {
 
@@ -12,6 +15,8 @@ namespace vantrel::remote {
 struct ChangeReply {
   int status = 200;   // 200, or the HTTP status of the failure
   std::string error;  // what failed, when status is not 200
+  // A rundown refused for one of its lines (reason GBK, as the program's texts).
+  std::optional<rundown::LineProblem> problem = std::nullopt;
 };
 
 // Receives the reply on the window thread; it must not wait for anything.

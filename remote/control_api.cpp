@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 #include "clock/date_time.h"
 #include "remote/view_assets.h"
@@ -24,6 +25,8 @@ constexpr PathRoute kRoutes[] = {
     {"/api/clock/show", Route::ClockShow},
     {"/api/clock/hide", Route::ClockHide},
     {"/api/clock/toggle", Route::ClockToggle},
+    {"/api/rundown", Route::Rundown},
+    {"/api/rundown/next", Route::StartNextDay},
     {"/ws", Route::Feed},
 };
 
@@ -120,7 +123,8 @@ ParsedChange Refuse(std::string error) { return {std::nullopt, std::move(error)}
 }  // namespace
 
 bool IsChange(Route route) {
-  return route != Route::State && route != Route::Feed && route != Route::View;
+  return route != Route::State && route != Route::Feed && route != Route::View &&
+         route != Route::Rundown;
 }
 
 RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
@@ -144,10 +148,16 @@ RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
     return result;
   }
   result.route = found->route;
+  // The rundown is read with GET and HEAD and replaced with PUT and POST.
+  if (result.route == Route::Rundown && (method == "PUT" || method == "POST")) {
+    result.route = Route::RundownSave;
+  }
   const bool get = method == "GET";
   const bool allowed =
-      get || (method == "HEAD" && (found->route == Route::State || found->route == Route::View)) ||
-      (method == "POST" && IsChange(found->route));
+      get || result.route == Route::RundownSave ||
+      (method == "HEAD" && (result.route == Route::State || result.route == Route::View ||
+                            result.route == Route::Rundown)) ||
+      (method == "POST" && IsChange(result.route));
   if (!allowed) {
     result.status = 405;
     result.error = "method not allowed";
@@ -274,11 +284,129 @@ ParsedChange ParseChange(Route route, const Query& query) {
     case Route::ClockHide:
     case Route::ClockToggle:
       break;
+    case Route::RundownSave:
+      return Refuse("the rundown comes in the request's body");
     case Route::State:
     case Route::Feed:
     case Route::View:
+    case Route::Rundown:
       return Refuse("not a change");
   }
+  return {std::move(change), {}};
+}
+
+namespace {
+
+enum class BodyKind { Csv, Json, Unknown };
+
+// The media type of a Content-Type header, without its parameters, in lower case.
+std::string MediaType(std::string_view contentType) {
+  std::string type;
+  for (const char c : Trim(contentType.substr(0, contentType.find(';')))) type += Lower(c);
+  return type;
+}
+
+BodyKind KindOf(std::string_view contentType, std::string_view body) {
+  const std::string type = MediaType(contentType);
+  if (type == "text/csv" || type == "text/plain" || type == "application/csv") {
+    return BodyKind::Csv;
+  }
+  if (type == "application/json") return BodyKind::Json;
+  if (type.empty() || type == "application/x-www-form-urlencoded" ||
+      type == "application/octet-stream") {
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && body[first] == '{' ? BodyKind::Json : BodyKind::Csv;
+  }
+  return BodyKind::Unknown;
+}
+
+ParsedChange RefuseLine(int line, std::string reasonUtf8) {
+  ParsedChange refused;
+  refused.error = "line " + std::to_string(line) + ": " + reasonUtf8;
+  refused.line = line;
+  refused.reason = std::move(reasonUtf8);
+  return refused;
+}
+
+// A field of a JSON item as ParseItem takes it: a string, or for the length
+// also a whole number of minutes. Nothing when it is of another kind.
+std::optional<std::string> FieldText(const nlohmann::json& item, const char* name,
+                                     bool number) {
+  const auto found = item.find(name);
+  if (found == item.end() || found->is_null()) return std::string();
+  if (found->is_string()) return found->get<std::string>();
+  if (number && found->is_number_unsigned()) return std::to_string(found->get<std::uint64_t>());
+  if (number && found->is_number_integer()) return std::to_string(found->get<std::int64_t>());
+  return std::nullopt;
+}
+
+ParsedChange RundownFromJson(std::string_view body, rundown::Rundown& rundown,
+                             const rundown::TextCodec& codec) {
+  const nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
+  if (document.is_discarded()) return Refuse("the body is not JSON (UTF-8)");
+  const auto items = document.is_object() ? document.find("items") : document.end();
+  if (!document.is_object() || items == document.end() || !items->is_array()) {
+    return Refuse("the body has no \"items\" array");
+  }
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    const int line = static_cast<int>(i) + 2;
+    const nlohmann::json& entry = (*items)[i];
+    if (!entry.is_object()) return RefuseLine(line, "not an object");
+    const std::optional<std::string> start = FieldText(entry, "start", false);
+    const std::optional<std::string> length = FieldText(entry, "length", true);
+    const std::optional<std::string> name = FieldText(entry, "name", false);
+    const std::optional<std::string> days = FieldText(entry, "days", false);
+    if (!start) return RefuseLine(line, "start: not a string");
+    if (!length) return RefuseLine(line, "length: not a string or a whole number of minutes");
+    if (!name) return RefuseLine(line, "name: not a string");
+    if (!days) return RefuseLine(line, "days: not a string");
+    rundown::ItemOrProblem parsed = rundown::ParseItem(*start, *length, *name, *days);
+    if (!parsed.item) return RefuseLine(line, codec.GbkToUtf8(parsed.reason));
+    rundown.items.push_back(std::move(*parsed.item));
+  }
+  return {};
+}
+
+}  // namespace
+
+ParsedChange ParseRundownBody(std::string_view contentType, std::string_view body,
+                              const rundown::TextCodec& codec) {
+  auto rundown = std::make_shared<rundown::Rundown>();
+  std::vector<int> lines;  // of a CSV body, the file line of each item
+  switch (KindOf(contentType, body)) {
+    case BodyKind::Unknown: {
+      ParsedChange refused = Refuse("the rundown comes as text/csv or application/json");
+      refused.status = 415;
+      return refused;
+    }
+    case BodyKind::Csv: {
+      if (body.empty()) return Refuse("the body is empty: a rundown without items is a header row");
+      rundown::CsvRead read = rundown::ReadRundownCsv(body, codec);
+      if (!read.problems.empty()) {
+        const rundown::LineProblem& first = read.problems.front();
+        return RefuseLine(first.line, codec.GbkToUtf8(first.reason));
+      }
+      rundown->items = std::move(read.rundown.items);
+      lines = std::move(read.itemLines);
+      break;
+    }
+    case BodyKind::Json: {
+      ParsedChange refused = RundownFromJson(body, *rundown, codec);
+      if (!refused.error.empty()) return refused;
+      break;
+    }
+  }
+  if (const std::optional<rundown::LineProblem> problem = rundown::CheckRundown(*rundown)) {
+    // CheckRundown counts item i as line i + 2; a CSV body's own lines may lie
+    // elsewhere (blank lines, line ends within quotes).
+    int line = problem->line;
+    const int item = line - 2;
+    if (item >= 0 && static_cast<std::size_t>(item) < lines.size()) line = lines[item];
+    return RefuseLine(line, codec.GbkToUtf8(problem->reason));
+  }
+  Change change;
+  change.route = Route::RundownSave;
+  change.rundown = std::move(rundown);
   return {std::move(change), {}};
 }
 

@@ -4,7 +4,9 @@
 // (checked as the settings window would check them), the token and the Host
 // header. The server applies them.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "rundown/rundown.h"
 #include "settings/typed_fields.h"
 
 namespace vantrel::remote {
@@ -19,12 +22,14 @@ namespace vantrel::remote {
 enum class Route {
   State,         // GET /api/state
   Start,         // /api/start?at=...
-  StartNextDay,  // /api/start/next-day (as Alt+R)
+  StartNextDay,  // /api/start/next-day and /api/rundown/next (as Alt+R)
   Length,        // /api/length?minutes=N
   AutoReset,     // /api/autoreset?on=1&wait=S
   ClockShow,     // /api/clock/show
   ClockHide,     // /api/clock/hide
   ClockToggle,   // /api/clock/toggle (as Alt+C)
+  Rundown,       // GET /api/rundown: the items, the one on air and the next
+  RundownSave,   // PUT or POST /api/rundown: the whole rundown, in the body
   Feed,          // /ws, the WebSocket feed
   View,          // the browser view's pages, script, style and face (view_assets.h)
 };
@@ -43,8 +48,8 @@ struct RoutedRequest {
 };
 
 // A request's method and target (path and query). Changes are accepted as GET
-// (control surfaces send GETs) and POST; the state and the view as GET and
-// HEAD; the feed as GET. A target that is not an absolute path, a bad percent escape or a
+// (control surfaces send GETs) and POST; the state, the rundown and the view as
+// GET and HEAD; the feed as GET. /api/rundown is RundownSave for PUT and POST. A target that is not an absolute path, a bad percent escape or a
 // parameter given twice is 400; an unknown path 404; another method 405.
 RoutedRequest RouteRequest(std::string_view method, std::string_view target);
 
@@ -58,15 +63,40 @@ struct Change {
   std::string programmeMinutes;          // Length: plain decimal
   std::optional<bool> autoReset;         // AutoReset: the flag, when given
   std::optional<std::string> resetWait;  // AutoReset: plain decimal seconds, when given
+  // RundownSave: the whole rundown, checked as "保存" checks it.
+  std::shared_ptr<const rundown::Rundown> rundown = nullptr;
 };
 
 struct ParsedChange {
   std::optional<Change> change;
-  std::string error;  // why the values were refused (400), when there is no change
+  std::string error;  // why the values were refused, when there is no change
+  int status = 400;   // the status of the refusal
+  // A rundown refused for one of its lines: the line (the header is line 1;
+  // of a JSON body, item i is line i + 2, as it would be written) and why (UTF-8).
+  int line = 0;
+  std::string reason = {};
 };
 
 // The values of a change route from its parameters.
 ParsedChange ParseChange(Route route, const Query& query);
+
+// The largest body a rundown may come in: ample for a week of 500 items a day.
+inline constexpr std::size_t kRundownBodyLimit = 512 * 1024;
+
+// The body of RundownSave by its Content-Type:
+//   text/csv (also text/plain, application/csv): 节目单.csv as a spreadsheet
+//     saves it, GBK or UTF-8 with or without the mark (ReadRundownCsv); a line
+//     that cannot be read refuses the whole;
+//   application/json: {"items": [{"start": "12:00", "length": "0:29:30" or 30
+//     (minutes), "name": "...", "days": "一二三四五"}, ...]} (ParseItem; name
+//     and days may be left out);
+//   none, application/x-www-form-urlencoded or application/octet-stream (what
+//     curl sends by default): JSON when it starts with "{", CSV otherwise.
+// Any other type is 415. The rundown is then checked as "保存" checks it
+// (CheckRundown); the first problem refuses it with its line and reason.
+// `codec` reads GBK and gives the reasons, which are GBK, in UTF-8.
+ParsedChange ParseRundownBody(std::string_view contentType, std::string_view body,
+                              const rundown::TextCodec& codec);
 
 // The start as 2026-12-14T20:00:00 (seconds optional, a space may stand for
 // the T) or in the slash form of config.ini, 2026/12/14/20/0/0 (leading zeros

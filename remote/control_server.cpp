@@ -13,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -92,6 +93,7 @@ struct ControlServer::Impl {
         unixMs(std::move(hooks.unixMs)),
         viewBytes(std::move(hooks.viewBytes)),
         hostNames(std::move(hooks.hostNames)),
+        codec(std::move(hooks.codec)),
         zones(zones),
         relay(std::make_shared<ReplyRelay>([this](std::uint64_t ticket, ChangeReply reply) {
           net::post(io, [this, ticket, reply = std::move(reply)]() mutable {
@@ -123,6 +125,7 @@ struct ControlServer::Impl {
   std::function<double()> unixMs;
   std::function<std::optional<std::string_view>(std::string_view)> viewBytes;
   std::function<std::vector<std::string>()> hostNames;
+  std::shared_ptr<const rundown::TextCodec> codec;
   const ZoneConversions& zones;
   ServerOptions options;
   std::vector<std::string> names;
@@ -313,11 +316,55 @@ class Session : public Connection,
     server_.budget.Reading(id_);
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(kHeaderLimit));
-    parser_->body_limit(kBodyLimit);
+    // The headers pass whatever body they announce; OnHeader then holds the
+    // body to its route's limit before any of it is read.
+    bodyLimit_ = kBodyLimit;
+    // (Not boost::none: this Beast takes an unset limit for one of 0.)
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(std::chrono::seconds(kIdleSeconds));
-    http::async_read(
+    http::async_read_header(
         stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+  }
+
+  // The request line and headers are in: the body follows, up to the limit
+  // its route and token allow.
+  void OnHeader(beast::error_code ec) {
+    if (ec || parser_->is_done()) return OnRead(ec);
+    const Request& request = parser_->get();
+    bodyLimit_ = RundownWithToken(request) ? kRundownBodyLimit : kBodyLimit;
+    parser_->body_limit(bodyLimit_);
+    // A body announced too large is refused before it is sent or read.
+    if (const auto length = parser_->content_length(); length && *length > bodyLimit_) {
+      return OnRead(http::error::body_limit);
+    }
+    const auto ReadBody = [self = shared_from_this()] {
+      http::async_read(
+          self->stream_, self->buffer_, *self->parser_,
+          [self](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    };
+    if (!beast::iequals(request[http::field::expect], "100-continue")) return ReadBody();
+    // The client waits for the go-ahead before it sends the body (curl does
+    // so for a larger one).
+    auto goAhead = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
+                                                                      request.version());
+    http::async_write(stream_, *goAhead,
+                      [goAhead, ReadBody, self = shared_from_this()](beast::error_code ec,
+                                                                      std::size_t) {
+                        if (ec) return self->Close();
+                        ReadBody();
+                      });
+  }
+
+  // Whether the request sends a rundown with the right token: only then may
+  // its body be larger than the others'.
+  bool RundownWithToken(const Request& request) const {
+    const RoutedRequest routed =
+        RouteRequest(View(request.method_string()), View(request.target()));
+    if (routed.status != 0 || routed.route != Route::RundownSave) return false;
+    std::optional<std::string> token = Parameter(routed.query, "token");
+    if (!token) token = BearerToken(View(request[http::field::authorization]));
+    return token && TokenMatches(server_.options.token, *token);
   }
 
   void OnRead(beast::error_code ec) {
@@ -327,7 +374,8 @@ class Session : public Connection,
                     "request line and headers exceed 8 KiB");
     }
     if (ec == http::error::body_limit) {
-      return Refuse(http::status::payload_too_large, "body exceeds 8 KiB");
+      return Refuse(http::status::payload_too_large,
+                    "body exceeds " + std::to_string(bodyLimit_ / 1024) + " KiB");
     }
     if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
         ec == net::error::operation_aborted) {
@@ -386,7 +434,10 @@ class Session : public Connection,
   void Answer(Request request) {
     std::optional<Change> change;
     Response response = Respond(request, change);
-    if (change) return BeginChange(std::move(request), *change);
+    if (change) {
+      pendingRundown_ = change->rundown;
+      return BeginChange(std::move(request), *change);
+    }
     Finish(request, std::move(response));
   }
 
@@ -422,9 +473,22 @@ class Session : public Connection,
     answered_ = true;
     server_.changes.erase(changeTicket_);
     changeTimer_.cancel();
-    Finish(pending_, reply.status == 200
-                         ? StateResponse(pending_)
-                         : Error(pending_, static_cast<http::status>(reply.status), reply.error));
+    const std::shared_ptr<const rundown::Rundown> rundown = std::move(pendingRundown_);
+    pendingRundown_.reset();
+    if (reply.status != 200) {
+      const auto status = static_cast<http::status>(reply.status);
+      if (!reply.problem) return Finish(pending_, Error(pending_, status, reply.error));
+      const std::string reason = server_.codec ? server_.codec->GbkToUtf8(reply.problem->reason)
+                                               : std::string();
+      return Finish(pending_, Json(pending_, status,
+                                   LineErrorJson(reply.status, reply.error, reply.problem->line,
+                                                 reason)));
+    }
+    if (!rundown) return Finish(pending_, StateResponse(pending_));
+    // The rundown as it was saved, with the programmes on air and next once
+    // the clock follows it.
+    const std::shared_ptr<const ClockSnapshot> snapshot = server_.snapshot();
+    Finish(pending_, Json(pending_, http::status::ok, RundownJson(*rundown, snapshot.get())));
   }
 
   Response StateResponse(const Request& request) {
@@ -439,6 +503,14 @@ class Session : public Connection,
   static Response Busy(const Request& request) {
     return Error(request, http::status::service_unavailable,
                  "the port is busy: try again shortly");
+  }
+
+  Response RundownResponse(const Request& request) {
+    const std::shared_ptr<const ClockSnapshot> snapshot = server_.snapshot();
+    if (!snapshot) {
+      return Error(request, http::status::service_unavailable, "the clock is not running yet");
+    }
+    return Json(request, http::status::ok, RundownJson(*snapshot));
   }
 
   // The answer to a request, or in `change` a change to carry out first.
@@ -478,11 +550,24 @@ class Session : public Connection,
         return response;
       }
       if (!changeWithToken) return Error(request, http::status::forbidden, "wrong token");
-      const ParsedChange parsed = ParseChange(routed.route, routed.query);
-      if (!parsed.change) return Error(request, http::status::bad_request, parsed.error);
+      if (routed.route == Route::RundownSave && !server_.codec) {
+        return Error(request, http::status::unsupported_media_type, "a rundown cannot be read here");
+      }
+      const ParsedChange parsed =
+          routed.route == Route::RundownSave
+              ? ParseRundownBody(View(request[http::field::content_type]), request.body(),
+                                 *server_.codec)
+              : ParseChange(routed.route, routed.query);
+      if (!parsed.change) {
+        const auto status = static_cast<http::status>(parsed.status);
+        if (parsed.line == 0) return Error(request, status, parsed.error);
+        return Json(request, status,
+                    LineErrorJson(parsed.status, parsed.error, parsed.line, parsed.reason));
+      }
       change = parsed.change;
       return {};
     }
+    if (routed.route == Route::Rundown) return RundownResponse(request);
     return StateResponse(request);
   }
 
@@ -552,14 +637,17 @@ class Session : public Connection,
   const bool loopback_;
   const bool reserved_;
   bool handedOver_ = false;  // to a FeedSession, which signs off for it
-  // The change under way: its request, whether it was answered, its limit.
+  // The change under way: its request, its rundown (RundownSave), whether it
+  // was answered, its limit.
   Request pending_;
+  std::shared_ptr<const rundown::Rundown> pendingRundown_;
   std::uint64_t changeTicket_ = 0;
   bool answered_ = true;
   net::steady_timer changeTimer_{stream_.get_executor()};
   // Room for a whole request; more is an overflow (431).
   beast::flat_buffer buffer_{kHeaderLimit + kBodyLimit};
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::size_t bodyLimit_ = kBodyLimit;  // of the request being read
   Response response_;
 };
 

@@ -7,7 +7,8 @@
 // comes in through ServerHooks, which control_server_win.cpp fills on Windows.
 //
 // Requests are bounded: request line and headers 8 KiB (else 431), body
-// 8 KiB (else 413), kIdleSeconds for a request to arrive whole (else it is
+// 8 KiB (else 413) except a rundown sent with the token, kRundownBodyLimit
+// (control_api.h), kIdleSeconds for a request to arrive whole (else it is
 // closed); a Host header that does not name this machine is refused (403).
 // /ws is a WebSocket feed: the state at every second and every change, and a
 // time probe; its handshake is refused (403) when it comes from a web page of
@@ -80,6 +81,9 @@ struct ServerHooks {
   // The names a Host header may give for this machine besides the loopback
   // ones and the address a request came in on (the computer's names).
   std::function<std::vector<std::string>()> hostNames;
+  // Between GBK and UTF-8, for a rundown sent as CSV and the reasons a rundown
+  // is refused for; without it a rundown is refused (415).
+  std::shared_ptr<const rundown::TextCodec> codec = nullptr;
 };
 
 class ControlServer {

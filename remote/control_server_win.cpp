@@ -1,5 +1,6 @@
 // What the control port's server takes from Windows: the PC clock, the
-// computer's names and the view's files held in the exe.
+// computer's names, the view's files held in the exe and the system's code
+// page 936 for a rundown sent as GBK.
 
 #include <windows.h>
 
@@ -56,12 +57,27 @@ std::optional<std::string_view> ResourceBytes(std::string_view name) {
   return std::string_view(static_cast<const char*>(bytes), size);
 }
 
+// GBK through the system's code page 936, UTF-8 through UTF-16.
+class SystemCodec : public rundown::TextCodec {
+ public:
+  std::string GbkToUtf8(std::string_view gbk) const override { return Utf8(Wide(gbk)); }
+  std::string Utf8ToGbk(std::string_view utf8) const override {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    const int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    if (wide <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), wide);
+    return Gbk(text);
+  }
+};
+
 }  // namespace
 
 ControlServer::ControlServer(SnapshotSource snapshot, ChangeSender send, StampSource stamp,
                              const ZoneConversions& zones)
     : ControlServer(ServerHooks{std::move(snapshot), std::move(send), std::move(stamp), UnixMsNow,
-                                ResourceBytes, ComputerNames},
+                                ResourceBytes, ComputerNames, std::make_shared<SystemCodec>()},
                     zones) {}
 
 LocalStamp ReadLocalStamp() {

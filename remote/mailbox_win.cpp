@@ -37,6 +37,13 @@ void* MessageWindowOwner(HWND hwnd, UINT msg, LPARAM lp) {
 }
 
 bool Mailbox::Create(Handler handler) {
+  return CreateDeferred([handler = std::move(handler)](const Change& change, ChangeDone done) {
+    ChangeReply reply = handler(change);
+    if (done) done(std::move(reply));
+  });
+}
+
+bool Mailbox::CreateDeferred(DeferredHandler handler) {
   if (hwnd_) return true;
   handler_ = std::move(handler);
   hwnd_ =
@@ -70,15 +77,22 @@ LRESULT CALLBACK Mailbox::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   auto* self = static_cast<Mailbox*>(MessageWindowOwner(hwnd, msg, lp));
   if (msg != kLetterMessage) return DefWindowProcW(hwnd, msg, wp, lp);
   const std::unique_ptr<Letter> letter(reinterpret_cast<Letter*>(lp));
-  ChangeReply reply{503, "the clock is closing"};
-  if (self && self->handler_) {
-    try {
-      reply = self->handler_(letter->change);
-    } catch (...) {
-      reply = {500, "the change failed"};
-    }
+  if (!self || !self->handler_) {
+    if (letter->done) letter->done({503, "the clock is closing"});
+    return 0;
   }
-  if (letter->done) letter->done(std::move(reply));
+  // Answered once: by the handler, or with 500 when it throws before it has.
+  auto answered = std::make_shared<bool>(false);
+  ChangeDone once = [answered, done = std::move(letter->done)](ChangeReply reply) {
+    if (*answered) return;
+    *answered = true;
+    if (done) done(std::move(reply));
+  };
+  try {
+    self->handler_(letter->change, once);
+  } catch (...) {
+    once({500, "the change failed"});
+  }
   return 0;
 }
 

@@ -35,9 +35,14 @@ class Mailbox {
   Mailbox(const Mailbox&) = delete;
   Mailbox& operator=(const Mailbox&) = delete;
 
+  // Carries out a change on the window thread and replies through `done`,
+  // at once or later (after a write on the writer thread), on the window thread.
+  using DeferredHandler = std::function<void(const Change&, ChangeDone done)>;
+
   // On the window thread: creates the message-only window. False when it
   // could not be made.
   bool Create(Handler handler);
+  bool CreateDeferred(DeferredHandler handler);
   void Destroy();
 
   // Receives the reply on the window thread; it must not wait for anything.
@@ -55,7 +60,7 @@ class Mailbox {
   };
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
-  Handler handler_;
+  DeferredHandler handler_;
   HWND hwnd_ = nullptr;
 };
 

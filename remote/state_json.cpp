@@ -100,6 +100,16 @@ Json RowCueObject(const RowCue& cue) {
   return {{"phase", phase}, {"colour", HexColour(cue.bright)}, {"blink", cue.blinking}};
 }
 
+// A programme of the rundown: name, start and (for the one on air) end; null
+// when there is none.
+Json ProgrammeObject(const std::optional<ProgrammeFigures>& programme, bool withEnd) {
+  if (!programme) return nullptr;
+  Json object = {{"name", programme->name}, {"start", programme->start}};
+  if (withEnd) object["end"] = programme->end;
+  object["item"] = programme->item;
+  return object;
+}
+
 Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
                  const ZoneConversions& zones) {
   DateTime nowValue = 0;
@@ -158,6 +168,8 @@ Json StateObject(const ClockSnapshot& snapshot, const LocalStamp& now,
     state["lamp"] = nullptr;
   }
   state["clock_steps"] = snapshot.clockSteps;
+  state["programme"] = ProgrammeObject(snapshot.programme, true);
+  state["next"] = ProgrammeObject(snapshot.next, false);
   return state;
 }
 
@@ -197,7 +209,90 @@ bool SameShown(const ClockSnapshot& a, const ClockSnapshot& b) {
          SameCue(a.cues.start, b.cues.start) && SameCue(a.cues.end, b.cues.end) &&
          a.cueSettings == b.cueSettings && a.lamp.has_value() == b.lamp.has_value() &&
          (!a.lamp || (a.lamp->colour == b.lamp->colour && a.lamp->offsetMs == b.lamp->offsetMs)) &&
-         a.clockSteps == b.clockSteps;
+         a.clockSteps == b.clockSteps && a.rundown == b.rundown && a.programme == b.programme &&
+         a.next == b.next;
+}
+
+void SetProgramme(ClockSnapshot& snapshot, const ClockSnapshot* previous,
+                  const rundown::Rundown* rundown, const rundown::Target& target,
+                  std::int64_t nowUnix, const ZoneConversions& zones) {
+  std::shared_ptr<const rundown::Rundown> shared;
+  if (rundown && previous && previous->rundown && *previous->rundown == *rundown) {
+    shared = previous->rundown;
+  } else if (rundown) {
+    shared = std::make_shared<const rundown::Rundown>(*rundown);
+  }
+  SetProgramme(snapshot, std::move(shared), target, nowUnix, zones);
+}
+
+void SetProgramme(ClockSnapshot& snapshot, std::shared_ptr<const rundown::Rundown> shared,
+                  const rundown::Target& target, std::int64_t nowUnix,
+                  const ZoneConversions& zones) {
+  snapshot.rundown = std::move(shared);
+  snapshot.programme.reset();
+  snapshot.next.reset();
+  const rundown::Rundown* rundown = snapshot.rundown.get();
+  if (!rundown) return;
+  const auto figures = [&](const rundown::Occurrence& run) -> std::optional<ProgrammeFigures> {
+    if (run.item >= rundown->items.size()) return std::nullopt;
+    const auto local = [&](std::int64_t unix) {
+      return IsoText(DateTimeToCivil(zones.FromUnix(unix)));
+    };
+    return ProgrammeFigures{run.item, rundown->items[run.item].name, local(run.startUnix),
+                            local(run.endUnix)};
+  };
+  if (!target.shown) return;
+  const rundown::Occurrence& shown = *target.shown;
+  // By the time itself: the target may have been worked out a moment before
+  // the shown run started.
+  if (shown.startUnix > nowUnix) {
+    snapshot.next = figures(shown);
+  } else {
+    if (nowUnix < shown.endUnix) snapshot.programme = figures(shown);
+    if (target.next) snapshot.next = figures(*target.next);
+  }
+  // The next programme's end is not reported.
+  if (snapshot.next) snapshot.next->end.clear();
+}
+
+namespace {
+
+Json RundownObject(const rundown::Rundown& rundown, const ClockSnapshot* indexes) {
+  Json items = Json::array();
+  int line = 2;
+  for (const rundown::Item& item : rundown.items) {
+    items.push_back({{"start", rundown::StartText(item)},
+                     {"length", rundown::LengthText(item)},
+                     {"name", item.name},
+                     {"days", rundown::DaysText(item.days)},
+                     {"line", line++}});
+  }
+  Json object = {{"items", std::move(items)}, {"on_air", nullptr}, {"next", nullptr}};
+  if (indexes && indexes->programme) object["on_air"] = indexes->programme->item;
+  if (indexes && indexes->next) object["next"] = indexes->next->item;
+  return object;
+}
+
+}  // namespace
+
+std::string RundownJson(const ClockSnapshot& snapshot) {
+  if (!snapshot.rundown) return Dump(RundownObject(rundown::Rundown{}, nullptr));
+  return Dump(RundownObject(*snapshot.rundown, &snapshot));
+}
+
+std::string RundownJson(const rundown::Rundown& rundown, const ClockSnapshot* snapshot) {
+  const bool same = snapshot && snapshot->rundown && *snapshot->rundown == rundown;
+  return Dump(RundownObject(rundown, same ? snapshot : nullptr));
+}
+
+std::string LineErrorJson(int status, std::string_view message, int line,
+                          std::string_view reason) {
+  Json error;
+  error["status"] = status;
+  error["error"] = std::string(message);
+  error["line"] = line;
+  error["reason"] = std::string(reason);
+  return Dump(error);
 }
 
 std::optional<std::string> ProbeReply(std::string_view message, double receivedMs, double sentMs,

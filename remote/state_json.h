@@ -11,6 +11,7 @@
 #include "clock/countdown.h"
 #include "clock/cues.h"
 #include "clock/date_time.h"
+#include "rundown/rundown.h"
 
 namespace vantrel::remote {
 
@@ -25,6 +26,16 @@ struct NtpFigures {
 struct LampFigures {
   std::string colour;              // "grey", "green", "amber" or "red"
   std::optional<double> offsetMs;  // the last answer's offset, + when the PC clock is ahead
+};
+
+// A programme of the rundown as the state reports it: the item's index, its
+// name (UTF-8) and its run's start and end as local times (IsoText).
+struct ProgrammeFigures {
+  std::size_t item = 0;
+  std::string name;
+  std::string start;
+  std::string end;
+  friend bool operator==(const ProgrammeFigures&, const ProgrammeFigures&) = default;
 };
 
 struct ClockSnapshot {
@@ -47,7 +58,42 @@ struct ClockSnapshot {
   // anyone, the program itself included, or a jump it noticed): a viewer that
   // sees it change drops what it measured of the clock before.
   std::uint64_t clockSteps = 0;
+  // The rundown in force (null without one), shared with the port's thread
+  // (GET /api/rundown); the programme on air, and the next to start.
+  std::shared_ptr<const rundown::Rundown> rundown;
+  std::optional<ProgrammeFigures> programme;
+  std::optional<ProgrammeFigures> next;
 };
+
+// Fills the snapshot's rundown, programme and next from the rundown in force
+// (null without one) and what it targets at `nowUnix`: the programme is the
+// shown occurrence while on air; the next is the shown one while it has not
+// started, else the one after it. The rundown is shared from `previous` (the
+// snapshot published before) while it is unchanged, so that a tick copies
+// nothing; copied when it changed.
+// (The comparison costs about 30 us for 3,500 items.)
+void SetProgramme(ClockSnapshot& snapshot, const ClockSnapshot* previous,
+                  const rundown::Rundown* rundown, const rundown::Target& target,
+                  std::int64_t nowUnix, const ZoneConversions& zones);
+// The same for a rundown held as a shared and never changed in place: shared
+// as it is, without a copy or a comparison.
+void SetProgramme(ClockSnapshot& snapshot, std::shared_ptr<const rundown::Rundown> rundown,
+                  const rundown::Target& target, std::int64_t nowUnix,
+                  const ZoneConversions& zones);
+
+// GET /api/rundown: {"items": [{"start", "length", "name", "days", "line"}],
+// "on_air": index or null, "next": index or null}; without a rundown, no items.
+// The texts are StartText, LengthText and DaysText; the line is i + 2, where
+// the item stands when the rundown is written.
+std::string RundownJson(const ClockSnapshot& snapshot);
+// The same for `rundown` (a rundown just saved): the on-air and next items of
+// `snapshot` when it holds the same rundown, else null.
+std::string RundownJson(const rundown::Rundown& rundown, const ClockSnapshot* snapshot);
+
+// {"error": message, "line": N, "reason": reason} with the status: a rundown
+// refused for one of its lines (reason in UTF-8).
+std::string LineErrorJson(int status, std::string_view message, int line,
+                          std::string_view reason);
 
 // The count of clock steps the latest snapshot carries; 0 before the first.
 inline std::uint64_t ClockStepsOf(const std::shared_ptr<const ClockSnapshot>& snapshot) {

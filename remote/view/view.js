@@ -38,6 +38,7 @@
     status: el('status'),
     face: el('face'),
     rows: el('rows'),
+    programme: el('programme'),
   };
 
   // This device's clock in Unix milliseconds, to the microsecond where the
@@ -357,12 +358,51 @@
     if (mismatches.length > 100) mismatches.shift();
   }
 
+  // --- The rundown's line under the rows: the programme on air, else the next
+  // one with its start ("下一节目 20:00 晚间新闻", its date too when it is not
+  // today on the studio PC); nothing without a rundown.
+  const PROGRAMME_HEIGHT_EM = 0.84;  // its height and margin, in the rows' em (view.css)
+  const NEXT = '下一节目';
+  function programmeLine(msg) {
+    const text = (v) => (typeof v === 'string' ? v : '');
+    const on = msg.programme;
+    if (on && typeof on === 'object') {
+      const name = text(on.name);
+      return name ? { text: name, next: false } : null;
+    }
+    const next = msg.next;
+    if (!next || typeof next !== 'object') return null;
+    const m = /^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)/.exec(text(next.start));
+    if (!m) return null;
+    let when = m[4] + ':' + m[5] + (m[6] !== '00' ? ':' + m[6] : '');
+    const today = text(msg.local_time).slice(0, 10);
+    if (today && today !== next.start.slice(0, 10)) {
+      when = Number(m[2]) + '月' + Number(m[3]) + '日 ' + when;
+    }
+    const name = text(next.name);
+    return { text: NEXT + ' ' + when + (name ? ' ' + name : ''), next: true };
+  }
+  let programmeShown = false;
+  function showProgramme(msg) {
+    const node = view.programme;
+    if (!node) return;
+    const line = programmeLine(msg);
+    setText(node, line ? line.text : '');
+    if (node.classList) node.classList.toggle('next', !!(line && line.next));
+    node.hidden = !line;
+    if (!!line !== programmeShown) {
+      programmeShown = !!line;
+      setTimeout(fit);
+    }
+  }
+
   function onState(msg, received) {
     if (!msg.readouts || typeof msg.readouts.beijing !== 'string') return;
     noteClockSteps(msg);
     last = { msg, received };
     window.__vantrelState = msg;
     showLamp(msg.lamp);
+    showProgramme(msg);
     if (offset === null) {
       // No probe answered yet: the texts as they come.
       showing = rowsAt(secondsOf(last).shown);
@@ -435,7 +475,8 @@
     document.body.classList.toggle('stacked', stacked);
     view.face.style.fontSize = '100px';
     const w = view.rows.scrollWidth;
-    const h = view.rows.scrollHeight;
+    const h = view.rows.scrollHeight +
+              (programmeShown ? PROGRAMME_HEIGHT_EM * (stacked ? 0.3 / 0.42 : 1) * 100 : 0);
     if (!w || !h) return;
     const size = 100 * Math.min((window.innerWidth * 0.92) / w, (window.innerHeight * 0.8) / h);
     view.face.style.fontSize = size.toFixed(2) + 'px';

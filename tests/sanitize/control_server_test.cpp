@@ -2,7 +2,8 @@
 // AddressSanitizer and UndefinedBehaviorSanitizer, and again with
 // ThreadSanitizer: requests, the feed, the feed's Origin check, the
 // connection budget, changes still queued when the port closes (their replies
-// dropped, late or never), and port moves under load. A stand-in for the
+// dropped, late or never), port moves under load, and a rundown sent in a
+// body larger than the others may be. A stand-in for the
 // window thread carries out the changes as the Mailbox does.
 
 // Asio's coroutine header uses std::exchange without including <utility>.
@@ -27,6 +28,7 @@
 
 #include "remote/control_server.h"
 #include "remote/snapshot_box.h"
+#include "tests/support/iconv_text_codec.h"
 
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -123,6 +125,11 @@ class WindowThread {
   }
 
   int CarriedOut() const { return carriedOut_.load(); }
+  // The rundown of the last RundownSave carried out.
+  std::shared_ptr<const rundown::Rundown> LastRundown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastRundown_;
+  }
 
  private:
   struct Letter {
@@ -146,6 +153,10 @@ class WindowThread {
       lock.unlock();
       if (!drop) {
         ++carriedOut_;
+        if (letter.change.rundown) {
+          std::lock_guard<std::mutex> saved(mutex_);
+          lastRundown_ = letter.change.rundown;
+        }
         letter.done(ChangeReply{});
       }
       letter = {};  // the reply function dies here, on this thread
@@ -163,6 +174,7 @@ class WindowThread {
   bool busy_ = false;
   bool ending_ = false;
   std::atomic<int> carriedOut_{0};
+  std::shared_ptr<const rundown::Rundown> lastRundown_;
   std::thread thread_;
 };
 
@@ -185,7 +197,8 @@ class Port {
                               if (resource.empty()) return std::nullopt;
                               return std::string_view("<!doctype html>");
                             },
-                            [] { return std::vector<std::string>{"studio-pc"}; }},
+                            [] { return std::vector<std::string>{"studio-pc"}; },
+                            std::make_shared<testing::IconvTextCodec>()},
                 kZone) {
     if (limits) server_.SetLimits(*limits);
     std::string error;
@@ -222,6 +235,52 @@ Reply Get(std::uint16_t port, const std::string& target, const std::string& host
   http::read(stream, buffer, response, ec);
   if (ec) return {};
   return {static_cast<int>(response.result_int()), response.body()};
+}
+
+// A request with a body, sent as it stands (Content-Length, no other
+// framing); `expect` asks for the go-ahead before the body goes.
+Reply Send(std::uint16_t port, const std::string& method, const std::string& target,
+           const std::string& contentType, const std::string& body, bool expect = false) {
+  net::io_context io;
+  beast::tcp_stream stream(io);
+  stream.expires_after(kPatience);
+  beast::error_code ec;
+  stream.connect(tcp::endpoint(net::ip::address_v4::loopback(), port), ec);
+  if (ec) return {};
+  std::string head = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                     contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  if (expect) head += "Expect: 100-continue\r\n";
+  head += "\r\n";
+  net::write(stream.socket(), net::buffer(head), ec);
+  if (ec) return {};
+  beast::flat_buffer buffer;
+  if (expect) {
+    // The go-ahead, or the refusal itself.
+    http::response<http::string_body> first;
+    http::read(stream, buffer, first, ec);
+    if (ec) return {};
+    if (first.result() != http::status::continue_) {
+      return {static_cast<int>(first.result_int()), first.body()};
+    }
+  }
+  net::write(stream.socket(), net::buffer(body), ec);
+  if (ec) return {};
+  http::response<http::string_body> response;
+  http::read(stream, buffer, response, ec);
+  if (ec) return {};
+  return {static_cast<int>(response.result_int()), response.body()};
+}
+
+// A rundown of `count` items as CSV, UTF-8.
+std::string RundownCsv(int count) {
+  std::string csv = "start,length,name,days\r\n";
+  for (int i = 0; i < count; ++i) {
+    const int minute = i % 1440;
+    csv += std::to_string(minute / 60) + ":" + (minute % 60 < 10 ? "0" : "") +
+           std::to_string(minute % 60) + ",1,programme " + std::to_string(i) + "," +
+           std::to_string(i / 1440 % 7 + 1) + "\r\n";
+  }
+  return csv;
 }
 
 std::string Next() { return "/api/start/next-day?token=" + std::string(kToken); }
@@ -549,6 +608,74 @@ TEST_F(ControlServerTest, PortMovesUnderLoad) {
   for (std::thread& thread : load) thread.join();
   EXPECT_GT(served.load(), 0);
   ASSERT_TRUE(window.WaitEmpty());
+}
+
+}  // namespace
+}  // namespace vantrel::remote
+
+namespace vantrel::remote {
+namespace {
+
+TEST_F(ControlServerTest, RundownsComeInLargerBodiesWithTheTokenOnly) {
+  Port port(window, snapshots);
+  const std::uint16_t number = port.Number();
+  ASSERT_NE(number, 0);
+  const std::string withToken = "/api/rundown?token=" + std::string(kToken);
+  const std::string week = RundownCsv(3500);
+  ASSERT_GT(week.size(), kBodyLimit);
+  ASSERT_LT(week.size(), kRundownBodyLimit);
+
+  // Read without the token: no rundown yet.
+  const Reply none = Get(number, "/api/rundown");
+  EXPECT_EQ(none.status, 200);
+  EXPECT_NE(none.body.find("\"items\":[]"), std::string::npos) << none.body;
+
+  // Saved whole, as the window thread receives it, and answered with its items.
+  for (const bool expect : {false, true}) {
+    SCOPED_TRACE(expect ? "with Expect: 100-continue" : "at once");
+    const int before = window.CarriedOut();
+    const Reply saved = Send(number, expect ? "POST" : "PUT", withToken, "text/csv", week, expect);
+    EXPECT_EQ(saved.status, 200) << saved.body.substr(0, 200);
+    EXPECT_NE(saved.body.find("programme 3499"), std::string::npos);
+    EXPECT_EQ(window.CarriedOut(), before + 1);
+    const auto received = window.LastRundown();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->items.size(), 3500u);
+  }
+
+  // Refused before the window thread: a bad line, no token, a wrong one,
+  // too large, another type.
+  const int before = window.CarriedOut();
+  const std::string badLine = "start,length,name,days\r\n12:00,30,a,\r\n12:99,30,b,\r\n";
+  struct Case {
+    const char* what;
+    std::string target;
+    std::string type;
+    std::string body;
+    bool expect;
+    int status;
+    std::string bodyHas;
+  };
+  const Case cases[] = {
+      {"a bad line", withToken, "text/csv", badLine, false, 400, "\"line\":3"},
+      {"a bad JSON item", withToken, "application/json",
+       R"({"items": [{"start": "12:00", "length": 0}]})", false, 400, "\"line\":2"},
+      {"no token", "/api/rundown", "text/csv", badLine, false, 401, "token"},
+      {"a wrong token", "/api/rundown?token=wrong", "text/csv", badLine, false, 403, "wrong"},
+      {"a large body without the token", "/api/rundown", "text/csv", week, false, 413, "8 KiB"},
+      {"a large body with a wrong token", "/api/rundown?token=wrong", "text/csv", week, true, 413,
+       "8 KiB"},
+      {"too large for a rundown", withToken, "text/csv", week + std::string(kRundownBodyLimit, ' '),
+       true, 413, "512 KiB"},
+      {"another type", withToken, "application/xml", "<rundown/>", false, 415, "csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply reply = Send(number, "PUT", c.target, c.type, c.body, c.expect);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_NE(reply.body.find(c.bodyHas), std::string::npos) << reply.body;
+  }
+  EXPECT_EQ(window.CarriedOut(), before);
 }
 
 }  // namespace

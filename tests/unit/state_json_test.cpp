@@ -190,7 +190,9 @@ TEST(StateJsonTest, StateCarriesEveryFigure) {
     "cue_settings": {"warning_seconds": 0, "danger_seconds": 0, "blink_seconds": 0,
                      "overtime": false},
     "lamp": null,
-    "clock_steps": 0
+    "clock_steps": 0,
+    "programme": null,
+    "next": null
   })");
   expected["readouts"]["start_caption"] = snapshot.startCaption;
   EXPECT_EQ(state, expected) << state.dump(2);

@@ -99,6 +99,8 @@ class Studio {
     msg.readouts.end = '00:00:00';
     if (this.counts) msg.clock_steps = this.steps;
     if (this.stamps) msg.unix_ms = Math.floor(unixMs);
+    // The rundown's programmes, as a program with a rundown sends them.
+    if (this.programmes) Object.assign(msg, this.programmes);
     return msg;
   }
   deliver(ws, msg) {
@@ -147,10 +149,17 @@ class Studio {
 // view.js in a page of its own: fake elements, a fake WebSocket to `studio`.
 function openView(time, studio) {
   const elements = {};
-  const element = () => ({
-    textContent: '', hidden: false, title: '', style: {}, scrollWidth: 500, scrollHeight: 300,
-  });
-  for (const id of ['beijing', 'start-caption', 'start', 'end-caption', 'end', 'lamp', 'status', 'face', 'rows']) {
+  const element = () => {
+    const classes = new Set();
+    return {
+      textContent: '', hidden: false, title: '', style: {}, scrollWidth: 500, scrollHeight: 300,
+      classList: {
+        toggle(name, on) { if (on) classes.add(name); else classes.delete(name); },
+        contains: (name) => classes.has(name),
+      },
+    };
+  };
+  for (const id of ['beijing', 'start-caption', 'start', 'end-caption', 'end', 'lamp', 'status', 'face', 'rows', 'programme']) {
     elements[id] = element();
   }
   class FakeSocket {
@@ -192,7 +201,7 @@ function openView(time, studio) {
   page.window = page;
   vm.createContext(page);
   vm.runInContext(VIEW_JS, page, { filename: 'view.js' });
-  return { page, shown: () => elements.beijing.textContent };
+  return { page, elements, shown: () => elements.beijing.textContent };
 }
 
 // Runs the view against the studio and samples what it shows every 10 ms in
@@ -292,4 +301,52 @@ test('a reconnect after the studio PC was restarted with its clock set back', ()
   studio.schedulePushes();
   time.runUntil(5000 + 2000);
   assert.deepStrictEqual(sampleWrong(time, studio, view, 7000, 12000), []);
+});
+
+// The rundown's line under the rows: what the studio PC's state says of the
+// programme on air and the next, as the state of each push has it.
+test('the programme on air, else the next with its start, under the rows', () => {
+  const { time, studio, view } = setUp();
+  const line = view.elements.programme;
+  const today = localIso(studio.clock()).slice(0, 10);
+  const at = (days, hms) => {
+    const d = new Date(Date.parse(today + 'T00:00:00Z') + days * 86400000);
+    return d.toISOString().slice(0, 10) + 'T' + hms;
+  };
+  const cases = [
+    { what: 'without a rundown', programmes: { programme: null, next: null }, text: '', hidden: true },
+    { what: 'from a program without a rundown line', programmes: null, text: '', hidden: true },
+    { what: 'on air',
+      programmes: { programme: { name: '午间新闻', start: at(0, '12:00:00'), end: at(0, '12:29:30'), item: 0 },
+                    next: { name: '生活周刊', start: at(0, '12:30:00'), item: 1 } },
+      text: '午间新闻', hidden: false, next: false },
+    { what: 'the next today',
+      programmes: { programme: null, next: { name: '晚间新闻', start: at(0, '20:00:00'), item: 2 } },
+      text: '下一节目 20:00 晚间新闻', hidden: false, next: true },
+    { what: 'the next at a start with seconds',
+      programmes: { programme: null, next: { name: '天气', start: at(0, '19:29:30'), item: 3 } },
+      text: '下一节目 19:29:30 天气', hidden: false, next: true },
+    { what: 'the next on a later day, with its date',
+      programmes: { programme: null, next: { name: '早间新闻', start: at(1, '06:00:00'), item: 0 } },
+      text: `下一节目 ${Number(at(1, '').slice(5, 7))}月${Number(at(1, '').slice(8, 10))}日 06:00 早间新闻`,
+      hidden: false, next: true },
+    { what: 'the next without a name',
+      programmes: { programme: null, next: { name: '', start: at(0, '21:00:00'), item: 4 } },
+      text: '下一节目 21:00', hidden: false, next: true },
+    { what: 'on air without a name', programmes: { programme: { name: '', start: at(0, '12:00:00'),
+      end: at(0, '13:00:00'), item: 0 }, next: null }, text: '', hidden: true },
+    { what: 'a start that is not a time', programmes: { programme: null, next: { name: 'x', start: 'soon' } },
+      text: '', hidden: true },
+  ];
+  let t = 2000;
+  for (const c of cases) {
+    studio.programmes = c.programmes;
+    t += 1500;
+    time.runUntil(t);
+    assert.strictEqual(line.textContent, c.text, c.what);
+    assert.strictEqual(line.hidden, c.hidden, c.what);
+    if (!c.hidden) assert.strictEqual(line.classList.contains('next'), c.next, c.what);
+  }
+  // The digits kept turning with the studio clock all along.
+  assert.deepStrictEqual(sampleWrong(time, studio, view, t, t + 3000), []);
 });

@@ -92,5 +92,54 @@ TEST(MailboxTest, AHandlerThatThrowsAnswers500) {
   EXPECT_EQ(reply.status, 500);
 }
 
+// A change whose reply waits for other work (a rundown written on the writer
+// thread): the handler keeps `done` and answers later, on the window thread.
+TEST(MailboxTest, ADeferredHandlerAnswersLaterOnTheWindowThread) {
+  const DWORD windowThread = GetCurrentThreadId();
+  ChangeDone kept;
+  Mailbox mailbox;
+  ASSERT_TRUE(mailbox.CreateDeferred([&](const Change& change, ChangeDone done) {
+    EXPECT_EQ(GetCurrentThreadId(), windowThread);
+    if (change.route == Route::RundownSave) {
+      kept = std::move(done);
+    } else {
+      done({});
+    }
+  }));
+  std::vector<Route> replies;
+  std::atomic<int> answered = 0;
+  std::atomic<bool> all = false;
+  std::thread server([&] {
+    for (const Route route : {Route::RundownSave, Route::ClockShow}) {
+      Change change;
+      change.route = route;
+      EXPECT_TRUE(mailbox.Post(change, [&, route, windowThread](ChangeReply reply) {
+        EXPECT_EQ(GetCurrentThreadId(), windowThread);
+        EXPECT_EQ(reply.status, route == Route::RundownSave ? 500 : 200);
+        replies.push_back(route);
+        if (++answered == 2) all = true;
+      }));
+    }
+  });
+  server.join();
+  // The second change is answered while the first waits.
+  MSG msg;
+  const ULONGLONG until = GetTickCount64() + 5000;
+  while (!(kept && answered == 1) && GetTickCount64() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(answered.load(), 1);
+  EXPECT_EQ(replies, std::vector<Route>{Route::ClockShow});
+  // The write is done (here: failed): the kept reply goes out, once.
+  ChangeDone reply = kept;
+  reply({500, "not written"});
+  kept({200, ""});
+  EXPECT_TRUE(all);
+  EXPECT_EQ(answered.load(), 2);
+  EXPECT_EQ(replies, (std::vector<Route>{Route::ClockShow, Route::RundownSave}));
+}
+
 }  // namespace
 }  // namespace vantrel::remote
