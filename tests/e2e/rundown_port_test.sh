@@ -13,7 +13,7 @@ rundown_file=$work/节目单.csv
 
 reply=$build/e2e/rundown_port_reply.json
 status_of() { curl -s -o "$reply" -w '%{http_code}' --max-time 20 "$@"; }
-field() { /usr/bin/python3 -c "import json,sys; j=json.load(open(sys.argv[1])); print($1)" "$reply"; }
+field() { /usr/bin/python3 -c "import json,sys; j=json.load(open(sys.argv[1])); print(($1))" "$reply"; }
 file_sum() { if [ -f "$rundown_file" ]; then md5sum <"$rundown_file"; else echo none; fi; }
 # The items of the last reply, one line each: start|length|name|days.
 items_of() { field "'\n'.join('|'.join((i['start'], i['length'], i['name'], i['days'])) for i in j['items'])"; }
@@ -36,11 +36,12 @@ status_of "$base/api/state" >/dev/null
 pass "no rundown: no items, no programme"
 
 # --- A rundown as CSV UTF-8 with its mark: the first on air since ten minutes
-# (an hour long), the second in two hours, the third on weekdays.
+# (an hour long), the second in two hours, the third on one day years ahead
+# (so that, whatever the time of day, the second is next).
 on_air_start=$(date -d '-10 min' +%H:%M:%S)
 next_start=$(date -d '+2 hours' +%H:%M:00)
 csv=$build/e2e/rundown_port.csv
-printf '\xEF\xBB\xBF开始,时长,节目名称,日期\r\n%s,60,"新闻, ""特别""",\r\n%s,0:29:30,生活周刊,\r\n6:00,90,早间新闻,一二三四五\r\n' \
+printf '\xEF\xBB\xBF开始,时长,节目名称,日期\r\n%s,60,"新闻, ""特别""",\r\n%s,0:29:30,生活周刊,\r\n6:00,90,早间新闻,2031-01-06\r\n' \
   "$on_air_start" "$next_start" >"$csv"
 [ "$(status_of -X PUT -H 'Content-Type: text/csv' --data-binary "@$csv" "$base/api/rundown?token=$token")" = 200 ] ||
   fail "PUT CSV: $(cat "$reply")"
