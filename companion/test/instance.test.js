@@ -4,9 +4,9 @@
 
 const { test } = require('node:test')
 const assert = require('node:assert/strict')
-const Module = require('node:module')
 const base = require('@companion-module/base')
 const { FakeVantrel } = require('./fake_vantrel')
+const { loadInstanceClass } = require('./instance_stand_in')
 
 const LIMIT_MS = 20000
 
@@ -16,58 +16,6 @@ async function until(what, condition) {
 		if (Date.now() > deadline) throw new Error(`waited ${LIMIT_MS / 1000} s for ${what}`)
 		await new Promise((resolve) => setTimeout(resolve, 20))
 	}
-}
-
-// Companion's side: records what the instance gives it.
-class FakeInstanceBase {
-	constructor() {
-		this.label = 'vantrel'
-		this.values = {}
-		this.statuses = []
-		this.checked = 0
-		this.logs = []
-	}
-	setVariableDefinitions(definitions) {
-		this.variableDefinitions = definitions
-	}
-	setVariableValues(values) {
-		Object.assign(this.values, values)
-	}
-	setFeedbackDefinitions(definitions) {
-		this.feedbacks = definitions
-	}
-	setActionDefinitions(definitions) {
-		this.actions = definitions
-	}
-	setPresetDefinitions(definitions) {
-		this.presets = definitions
-	}
-	checkFeedbacks() {
-		this.checked += 1
-	}
-	updateStatus(status, message) {
-		this.statuses.push({ status, message })
-	}
-	log(level, message) {
-		this.logs.push(`${level}: ${message}`)
-	}
-}
-
-function loadInstanceClass() {
-	let captured = null
-	const fakeBase = { ...base, InstanceBase: FakeInstanceBase, runEntrypoint: (factory) => (captured = factory) }
-	const originalLoad = Module._load
-	Module._load = function (request, ...rest) {
-		if (request === '@companion-module/base') return fakeBase
-		return originalLoad.call(this, request, ...rest)
-	}
-	try {
-		delete require.cache[require.resolve('../src/main.js')]
-		require('../src/main.js')
-	} finally {
-		Module._load = originalLoad
-	}
-	return captured
 }
 
 test('the instance shows the clock as variables and feedbacks, and its actions reach the port', async (t) => {
