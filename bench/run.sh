@@ -30,7 +30,8 @@
 #    on with no viewer, and with BENCH_VIEWERS (default 200) WebSocket viewers on the feed, whose
 #    pushes they time; every cue on, with a fake NTP server for the sync lamp. CPU over
 #    BENCH_COMPARE_SECONDS (default 20), the flip delay over BENCH_COMPARE_SAMPLES changes
-#    (default 60).
+#    (default 60). Also the port on with a rundown of 7 days x 500 programmes beside the exe, against
+#    the port on without one: what the rundown costs the ticks.
 # A summary of the figures comes last; everything is also kept in BUILD_DIR/bench-out.
 set -euo pipefail
 
@@ -100,6 +101,21 @@ cp "$win/digifaw.ttf" "$app/"
 echo "Measuring $vantrel_exe"
 # The programme on air: it started 5 minutes ago and lasts 60 minutes. Lines given as arguments
 # are added at the end (further sections).
+# 节目单.csv of 7 days x 500 programmes (GBK, as Excel saves it): each weekday's programmes 172 s
+# apart, 120 s long, so that one is always near and the rows change programme every few minutes.
+write_rundown() {
+  /usr/bin/python3 - <<'EOT'
+import sys
+days = "一二三四五六日"
+lines = ["开始,时长,节目名称,日期"]
+for d, day in enumerate(days):
+    for i in range(500):
+        t = i * 172 + d
+        lines.append(f"{t // 3600}:{t // 60 % 60:02d}:{t % 60:02d},0:02:00,节目{d}-{i},{day}")
+sys.stdout.buffer.write(("\r\n".join(lines) + "\r\n").encode("gbk"))
+EOT
+}
+
 write_config() {
   local start
   start=$(date -d '-5 minutes' '+%Y/%-m/%-d/%-H/%-M/%-S')
@@ -402,6 +418,14 @@ if [ -n "$compare" ]; then
   [ -f "$out/port_viewers-viewers.txt" ] || fail "the feed viewers wrote no figures"
   tee -a "$out/port_viewers.txt" <"$out/port_viewers-viewers.txt"
 
+  echo "-- port on, a rundown of 3,500 programmes"
+  write_config "${port_section[@]}"
+  write_rundown >"$app/节目单.csv"
+  launch rundown 0 0 0
+  measure rundown
+  stop_app
+  rm -f "$app/节目单.csv"
+
   echo "-- every cue on, fake NTP server"
   write_config "${cue_section[@]}"
   launch cues "$lifetime" 0 0
@@ -479,6 +503,7 @@ compare_line() {
     compare_line "port off, cues off" plain
     compare_line "port on, no viewer" port_idle
     compare_line "port on, $(field "$ready" connected) of $viewers viewers" port_viewers
+    compare_line "port on, rundown of 3,500" rundown
     compare_line "every cue on" cues
     feed=$(cat "$out/port_viewers-viewers.txt")
     echo "  The feed's push after the second boundary, as the $(field "$feed" connected) viewers" \
