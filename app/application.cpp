@@ -81,6 +81,8 @@ Application::Application(ConfigWriter::WriteStep configWrite)
     // The wait may have changed: what the rundown shows is found again.
     if (rundown_) Retarget();
     if (FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
+    // The name line may have been switched on or off.
+    UpdateNameLine();
   };
   clock_.onTimeChanged = [this] { OnClockStepped(); };
   clock_.AlignTimersToWallClock(true);
@@ -102,6 +104,7 @@ void Application::OnClockCreated() {
   SingleInstanceGuard("Vantrel", "请勿重复运行程序。", MB_ICONINFORMATION);
   LoadSettings();
   LoadRundown();
+  UpdateNameLine();
   ShowCurrentReadouts();
   // A combination another program holds stays without effect.
   HWND hwnd = clock_.Hwnd();
@@ -417,7 +420,18 @@ void Application::ShowRundownOnPage() {
                                rundownStatus_);
 }
 
+void Application::UpdateNameLine() {
+  if (!clock_.Hwnd()) return;
+  if (!rundown_ || !IsFlagOn(settings_.NameLine)) {
+    clock_.HideNameLine();
+    return;
+  }
+  clock_.ShowNameLine(
+      rundown::NameLineText(*rundown_, rundownTarget_, rundown::UnixNow(), localZone_));
+}
+
 void Application::RundownChanged() {
+  UpdateNameLine();
   ShowRundownOnPage();
   if (onRundownChanged) onRundownChanged();
   if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
