@@ -35,7 +35,7 @@ wait_for '[ "$(control_text Vantrel StartCaption)" = "开播正计：" ]' || fai
 line=$(control_line Vantrel ProgrammeName)
 [ "$(cut -d'|' -f6 <<<"$line")" = 0 ] || fail "a name line shows while it is off: $line"
 [ -z "$(control_text Vantrel ProgrammeName)" ] || fail "the name line holds text while off: $line"
-rows_off=$(probe dump Vantrel | grep -E 'control\|(Beijing|Start|End)(Caption|Readout)\|' | cut -d'|' -f3,5)
+rows_off=$(probe dump Vantrel | grep -E 'control\|(Beijing|Start|End)(Caption|Readout)\|' | cut -d"|" -f2,5)
 IFS=, read -r ex ey ew eh <<<"$(control_rect Vantrel EndReadout)"
 IFS=, read -r _ _ ww wh <<<"$(window_rect Vantrel)"
 screenshot "$work/off.png"
@@ -57,7 +57,7 @@ line=$(control_line Vantrel ProgrammeName)
 IFS=, read -r nx ny nw nh <<<"$(control_rect Vantrel ProgrammeName)"
 ((ny >= ey + eh && ny + nh <= wh && nx >= 0 && nx + nw <= ww && nh > 10)) ||
   fail "name line at $nx,$ny ${nw}x$nh, rows end at $((ey + eh)), window ${ww}x$wh"
-rows_on=$(probe dump Vantrel | grep -E 'control\|(Beijing|Start|End)(Caption|Readout)\|' | cut -d'|' -f3,5)
+rows_on=$(probe dump Vantrel | grep -E 'control\|(Beijing|Start|End)(Caption|Readout)\|' | cut -d"|" -f2,5)
 [ "$rows_on" = "$rows_off" ] || fail "the rows moved: $rows_off -> $rows_on"
 drawn() {
   screenshot "$work/on.png"
@@ -82,7 +82,7 @@ start_app
 wait_for '[ "$(control_text Vantrel ProgrammeName)" = "晚间新闻, 特别版" ]' ||
   fail "at start-up the line shows '$(control_text Vantrel ProgrammeName)'"
 [ "$(cut -d'|' -f6 <<<"$(control_line Vantrel ProgrammeName)")" = 1 ] || fail "the line is not shown at start-up"
-rows_start=$(probe dump Vantrel | grep -E 'control\|(Beijing|Start|End)(Caption|Readout)\|' | cut -d'|' -f3,5)
+rows_start=$(probe dump Vantrel | grep -E 'control\|(Beijing|Start|End)(Caption|Readout)\|' | cut -d"|" -f2,5)
 [ "$rows_start" = "$rows_off" ] || fail "the rows at start-up with the line: $rows_start, without: $rows_off"
 pass "显示节目名称=真 in config.ini: the name from the start"
 probe close Vantrel; probe answer 退出程序 ok; wait_app
