@@ -51,11 +51,11 @@ shoot_at $((end_at + 5)).3 "$size-overtime.png"
 quit_app
 
 # With a rundown and 显示节目名称: the name of the programme on air under the rows, the lamp
-# beside it.
+# beside it. The folder of the scene before, with the key added: the settings pages shot next
+# show that folder's settings.
 now=$(date +%s)
-make_app_dir "$(studio_config 2030/1/1/0/0/0 5 假 0 | sed 's/^字体大小=300$/&\n显示节目名称=真/')
-[提醒]
-同步指示=真"
+iconv -f GBK -t UTF-8 "$work/config.ini" | sed 's/^字体大小=300\r$/&\n显示节目名称=真\r/' |
+  iconv -f UTF-8 -t GBK >"$work/config.new" && mv "$work/config.new" "$work/config.ini"
 printf '%s\r\n' '开始,时长,节目名称,日期' "$(date -d "@$((now - 600))" +%-H:%M:%S),1:00:00,\"晚间新闻, 特别版\"," |
   iconv -f UTF-8 -t GBK >"$work/节目单.csv"
 start_app
