@@ -82,6 +82,8 @@ Application::Application(ConfigWriter::WriteStep configWrite)
     // The wait may have changed: what the rundown shows is found again.
     if (rundown_) Retarget();
     if (FollowScheduleChange()) ApplyNewStart(settings_.StartTime);
+    // The name line may have been switched on or off.
+    UpdateNameLine();
   };
   clock_.onTimeChanged = [this] { OnClockStepped(); };
   clock_.AlignTimersToWallClock(true);
@@ -104,6 +106,7 @@ void Application::OnClockCreated() {
   LoadSettings();
   RemoveWriteLeftovers();
   LoadRundown();
+  UpdateNameLine();
   ShowCurrentReadouts();
   // A combination another program holds stays without effect.
   HWND hwnd = clock_.Hwnd();
@@ -430,7 +433,18 @@ void Application::ShowRundownOnPage() {
                                rundownStatus_);
 }
 
+void Application::UpdateNameLine() {
+  if (!clock_.Hwnd()) return;
+  if (!rundown_ || !IsFlagOn(settings_.NameLine)) {
+    clock_.HideNameLine();
+    return;
+  }
+  clock_.ShowNameLine(
+      rundown::NameLineText(*rundown_, rundownTarget_, rundown::UnixNow(), localZone_));
+}
+
 void Application::RundownChanged() {
+  UpdateNameLine();
   ShowRundownOnPage();
   if (onRundownChanged) onRundownChanged();
   if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();

@@ -124,6 +124,9 @@ class Application {
   // and its start and length go to config.ini in one write.
   void SetTarget(const rundown::Target& target);
   void RundownChanged();
+  // The clock's programme name line: with the setting on and a rundown in force, the programme
+  // on air or the next one; otherwise none.
+  void UpdateNameLine();
   std::int64_t RundownWait() const;
   // After every tick: the colours of the start and end rows and the end row's
   // overtime count, from the "提醒" settings; on the clock tick the sync lamp.

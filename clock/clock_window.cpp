@@ -70,9 +70,10 @@ bool ClockWindow::OnMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
 
 void ClockWindow::LayOut(int monitorNumber, int left, int top, int textMargin, int digitMargin,
                          int fontSize) {
+  layoutSettings_ = LayoutSettings{monitorNumber, left, top, textMargin, digitMargin, fontSize};
   const MonitorMode mode = QueryMonitorMode(monitorNumber > 0 ? monitorNumber - 1 : -1);
   ApplyLayout(ComputeClockLayout(mode.width, mode.height, left, top, textMargin, digitMargin,
-                                 fontSize));
+                                 fontSize, nameLineShown_));
 }
 
 void ClockWindow::ApplyLayout(const ClockLayout& layout) {
@@ -80,10 +81,47 @@ void ClockWindow::ApplyLayout(const ClockLayout& layout) {
                layout.windowHeight, SWP_NOZORDER | SWP_NOACTIVATE);
   for (int i = 0; i < kClockControlCount; ++i) {
     const LabelPlacement& p = layout.labels[i];
-    SetFontPoints(i, layout.fontPoints);
+    SetFontPoints(i, i == static_cast<int>(ClockControl::ProgrammeName) ? layout.namePoints
+                                                                         : layout.fontPoints);
     MoveControl(i, p.left, p.top, p.width, p.height);
   }
   RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+
+void ClockWindow::ShowNameLine(std::string_view utf8) {
+  std::wstring text;
+  if (!utf8.empty()) {
+    const int length = static_cast<int>(utf8.size());
+    const int chars = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    if (chars > 0) {
+      text.resize(static_cast<size_t>(chars));
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, text.data(), chars);
+    }
+  }
+  // The label repaints its box when its text changes.
+  if (HWND line = ControlHwnd(ClockControl::ProgrammeName)) SetWindowTextW(line, text.c_str());
+  SetNameLineShown(true);
+}
+
+void ClockWindow::HideNameLine() {
+  SetNameLineShown(false);
+  if (HWND line = ControlHwnd(ClockControl::ProgrammeName)) SetWindowTextW(line, L"");
+}
+
+void ClockWindow::SetNameLineShown(bool shown) {
+  if (shown == nameLineShown_) return;
+  nameLineShown_ = shown;
+  if (layoutSettings_) {
+    // A monitor that is not connected now keeps the clock as it is, as the display page does;
+    // the next layout there takes the line into account.
+    const LayoutSettings& s = *layoutSettings_;
+    const MonitorMode mode = QueryMonitorMode(s.monitorNumber > 0 ? s.monitorNumber - 1 : -1);
+    if (mode.width > 0 && mode.height > 0) {
+      ApplyLayout(ComputeClockLayout(mode.width, mode.height, s.left, s.top, s.textMargin,
+                                     s.digitMargin, s.fontSize, shown));
+    }
+  }
+  SetControlVisible(ClockControl::ProgrammeName, shown);
 }
 
 }  // namespace vantrel

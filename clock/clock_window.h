@@ -3,6 +3,8 @@
 // caption and a large seven-segment time read-out.
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "clock/readout_face_win.h"
@@ -42,6 +44,10 @@ class ClockWindow : public ui::Form {
   // left, top and places and scales the labels from the display settings.
   void RefreshFonts() { RecreateFonts(); }
   void LayOut(int monitorNumber, int left, int top, int textMargin, int digitMargin, int fontSize);
+  // The line with the programme's name under the rows (UTF-8). When it comes or goes, the
+  // window is laid out again with the last display settings: the rows make room for it.
+  void ShowNameLine(std::string_view utf8);
+  void HideNameLine();
   // The face the read-outs are drawn in (kReadoutFace unless it could not be used).
   const std::wstring& ReadoutFaceName() const { return readoutFace_.Face(); }
 
@@ -52,7 +58,16 @@ class ClockWindow : public ui::Form {
   bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
+  void SetNameLineShown(bool shown);
+
   bool zoneRefreshPosted_ = false;
+  bool nameLineShown_ = false;
+  // The display settings of the last layout, for laying out again when the name line comes or
+  // goes; none before the first.
+  struct LayoutSettings {
+    int monitorNumber, left, top, textMargin, digitMargin, fontSize;
+  };
+  std::optional<LayoutSettings> layoutSettings_;
   // Loaded before the window and its fonts are made, kept as long as it lives.
   ReadoutFace readoutFace_;
 };

@@ -38,6 +38,7 @@ struct Settings {
   std::string BlinkSeconds;    // the start and end rows blink
   std::string Overtime;        // a flag: after the end, the end row counts on
   std::string SyncLamp;        // a flag: the lamp of the PC clock against NTP
+  std::string NameLine;        // a flag: the programme's name under the rows (with a rundown)
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -69,6 +70,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     {kReminderSection, "闪烁秒数", &Settings::BlinkSeconds, true},
     {kReminderSection, "超时显示", &Settings::Overtime, true},
     {kReminderSection, "同步指示", &Settings::SyncLamp, true},
+    {kDisplaySection, "显示节目名称", &Settings::NameLine, true},
 };
 
 // The entry of `member` in kSettingKeys.

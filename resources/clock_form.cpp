@@ -47,6 +47,18 @@ constexpr ui::ControlDescription Lamp(int role, const char* name) {
   return c;
 }
 
+// The programme's name: one line under the rows, as the layout places and sizes it.
+constexpr ui::ControlDescription NameLine(int role, const char* name) {
+  ui::ControlDescription c{role, name, ui::Kind::TransparentLabel, 0, 0, 0, 0, ""};
+  c.face = "黑体";
+  c.points = kDesignPoints;
+  c.charset = GB2312_CHARSET;
+  c.colour = RGB(255, 255, 255);
+  c.centreLine = true;
+  c.visible = false;
+  return c;
+}
+
 constexpr ui::ControlDescription kControls[] = {
     Caption(VANTREL_ROLE(ClockControl, BeijingCaption), 80, 24, "北京时间：", kGreen),
     // The clock window writes the counting-up caption in before it first shows.
@@ -56,6 +68,7 @@ constexpr ui::ControlDescription kControls[] = {
     Readout(VANTREL_ROLE(ClockControl, StartReadout), 408, 112, kRed),
     Readout(VANTREL_ROLE(ClockControl, EndReadout), 392, 192, kGreen),
     Lamp(VANTREL_ROLE(ClockControl, SyncLamp)),
+    NameLine(VANTREL_ROLE(ClockControl, ProgrammeName)),
 };
 static_assert(std::size(kControls) == kClockControlCount);
 static_assert(ui::RolesInOrder<ui::ControlDescription>(kControls));

@@ -10,7 +10,8 @@ struct FormDescription;
 namespace vantrel {
 
 // The six labels, captions first, each group top row first; then the sync
-// lamp, hidden unless it is switched on.
+// lamp, hidden unless it is switched on, and the line with the programme's
+// name under the rows, shown only with a rundown when it is switched on.
 enum class ClockControl : int {
   BeijingCaption,
   StartCaption,
@@ -19,6 +20,7 @@ enum class ClockControl : int {
   StartReadout,
   EndReadout,
   SyncLamp,
+  ProgrammeName,
   Count
 };
 

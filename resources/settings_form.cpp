@@ -101,12 +101,14 @@ constexpr ControlDescription kControls[] = {
     On(SettingsPage::Display, {VANTREL_ROLE(SettingsControl, OffsetLeft), Kind::Edit, 240, 99, 40, 24, "0"}),
     On(SettingsPage::Display, {VANTREL_ROLE(SettingsControl, OffsetTop), Kind::Edit, 288, 99, 56, 24, "0"}),
     On(SettingsPage::Display, {VANTREL_ROLE(SettingsControl, ArrangeButton), Kind::Button, 352, 97, 56, 24, "自动计算"}),
-    On(SettingsPage::Display, {VANTREL_ROLE(SettingsControl, OffsetLeftCaption), Kind::TransparentLabel, 240, 121, 48, 24, "左边"}),
-    On(SettingsPage::Display, {VANTREL_ROLE(SettingsControl, OffsetTopCaption), Kind::TransparentLabel, 288, 121, 48, 24, "顶边"}),
+    On(SettingsPage::Display, {VANTREL_ROLE(SettingsControl, OffsetLeftCaption), Kind::TransparentLabel, 240, 121, 48, 16, "左边"}),
+    On(SettingsPage::Display, {VANTREL_ROLE(SettingsControl, OffsetTopCaption), Kind::TransparentLabel, 288, 121, 48, 16, "顶边"}),
     On(SettingsPage::Display,
        Grey({VANTREL_ROLE(SettingsControl, OffsetNote), Kind::TransparentLabel, 16, 160, 384, 64,
              "所有偏移参数都是相对于主屏幕（1号屏）的左上角来设置的，高于主屏幕顶边数组为负，"
              "在主屏幕左边，左边值为负，如果发现显示异常可以手动调整对应参数。"})),
+    // With a rundown: the programme's name under the clock's rows; off, the rows as they are.
+    On(SettingsPage::Display, {VANTREL_ROLE(SettingsControl, NameLine), Kind::CheckBox, 240, 138, 168, 20, "显示节目名称"}),
 
     On(SettingsPage::Time, {VANTREL_ROLE(SettingsControl, LocalTimeCaption), Kind::Label, 24, 48, 80, 24, "本地时间："}),
     On(SettingsPage::Time, {VANTREL_ROLE(SettingsControl, LocalTime), Kind::Label, 128, 48, 208, 24, "标签"}),

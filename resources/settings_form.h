@@ -15,9 +15,9 @@ enum class SettingsControl : int {
   StartCaption, StartDate, StartHour, StartHourSpin, StartMinute, StartMinuteSpin, StartSecond,
   StartSecondSpin, LengthCaption, ProgrammeMinutes, MinutesUnit, ResetWaitCaption, ResetWait,
   SecondsUnit, AutoReset,
-  // "显示设置": the monitors and the clock's position.
+  // "显示设置": the monitors, the clock's position and its programme name line.
   MonitorsGroup, MonitorList, MonitorCaption, Monitor, OffsetCaption, OffsetLeft, OffsetTop,
-  ArrangeButton, OffsetLeftCaption, OffsetTopCaption, OffsetNote,
+  ArrangeButton, OffsetLeftCaption, OffsetTopCaption, OffsetNote, NameLine,
   // "校正时间": the local and the network time.
   LocalTimeCaption, LocalTime, BeijingTimeCaption, BeijingTime, SyncButton, SyncRightsNote,
   ClockOffsetLabel,

@@ -224,4 +224,11 @@ struct Target {
 Target FindTarget(const Rundown& rundown, std::int64_t nowUnix, std::int64_t waitSeconds,
                   const LocalZone& zone, std::int64_t skipThrough = INT64_MIN);
 
+// The line under the clock's rows that names the programme (UTF-8): while `target.shown` is on
+// air, its item's name; before it starts, it as the next one; once it has ended (in its wait),
+// `target.next`. The next one reads "下一节目 20:00 新闻": its local start as HH:MM, then its
+// name (without the name when it has none). Empty when there is nothing to name.
+std::string NameLineText(const Rundown& rundown, const Target& target, std::int64_t nowUnix,
+                         const LocalZone& zone);
+
 }  // namespace vantrel::rundown

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -183,6 +184,33 @@ Target FindTarget(const Rundown& rundown, std::int64_t nowUnix, std::int64_t wai
     target.validUntil = until;
     return target;
   }
+}
+
+std::string NameLineText(const Rundown& rundown, const Target& target, std::int64_t nowUnix,
+                         const LocalZone& zone) {
+  const auto nameOf = [&rundown](const Occurrence& occurrence) -> std::string_view {
+    return occurrence.item < rundown.items.size() ? std::string_view(rundown.items[occurrence.item].name)
+                                                  : std::string_view();
+  };
+  if (!target.shown) return {};
+  if (target.onAir) return std::string(nameOf(*target.shown));
+  const std::optional<Occurrence>& coming =
+      target.shown->startUnix > nowUnix ? target.shown : target.next;
+  if (!coming) return {};
+  constexpr std::int64_t kDay = 86400;
+  const std::int64_t local = coming->startUnix + zone.OffsetAt(coming->startUnix);
+  const std::int64_t minuteOfDay = ((local % kDay + kDay) % kDay) / 60;
+  char clock[8];
+  std::snprintf(clock, sizeof clock, "%02d:%02d", static_cast<int>(minuteOfDay / 60),
+                static_cast<int>(minuteOfDay % 60));
+  std::string line = reinterpret_cast<const char*>(u8"下一节目 ");
+  line += clock;
+  const std::string_view name = nameOf(*coming);
+  if (!name.empty()) {
+    line += ' ';
+    line += name;
+  }
+  return line;
 }
 
 }  // namespace vantrel::rundown

@@ -82,6 +82,7 @@ constexpr SettingControl kSettingControls[] = {
     {&Settings::BlinkSeconds, BlinkSeconds, Shown::OptionalNumber},
     {&Settings::Overtime, Overtime, Shown::OptionalFlag},
     {&Settings::SyncLamp, SyncLamp, Shown::OptionalFlag},
+    {&Settings::NameLine, NameLine, Shown::OptionalFlag},
 };
 static_assert(std::size(kSettingControls) == std::size(kSettingKeys));
 

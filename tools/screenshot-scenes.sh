@@ -49,6 +49,21 @@ shoot_at $((end_at - 5)).2 "$size-end-blink-bright.png"
 shoot_at $((end_at - 5)).7 "$size-end-blink-dim.png"
 shoot_at $((end_at + 5)).3 "$size-overtime.png"
 quit_app
+
+# With a rundown and 显示节目名称: the name of the programme on air under the rows, the lamp
+# beside it. The folder of the scene before, with the key added: the settings pages shot next
+# show that folder's settings.
+now=$(date +%s)
+iconv -f GBK -t UTF-8 "$work/config.ini" | sed 's/^字体大小=300\r$/&\n显示节目名称=真\r/' |
+  iconv -f UTF-8 -t GBK >"$work/config.new" && mv "$work/config.new" "$work/config.ini"
+printf '%s\r\n' '开始,时长,节目名称,日期' "$(date -d "@$((now - 600))" +%-H:%M:%S),1:00:00,\"晚间新闻, 特别版\"," |
+  iconv -f UTF-8 -t GBK >"$work/节目单.csv"
+start_app
+wait_shown 参数设置 || fail "no settings window"
+probe close 参数设置 >/dev/null 2>&1 || xdotool key alt+s
+wait_for '[ -n "$(control_text Vantrel ProgrammeName)" ]' || fail "no programme name on the clock"
+shoot_at $(($(date +%s) + 2)).3 "$size-name-line.png"
+quit_app
 [ "$size" = 1920x1080 ] || exit 0
 
 # The settings pages of the cues, the control port and the rundown, cut out of the screen. A
@@ -88,7 +103,7 @@ settings_page_shot() {
 }
 # The pages in the order of the tab control (resources/settings_form.h).
 pages=$(sed -n 's/.*enum class SettingsPage : int { \(.*\) };.*/\1/p' "$VANTREL_SOURCE/resources/settings_form.h" | tr -d ' ' | tr ',' '\n')
-for page in Reminders Remote Rundown; do
+for page in Display Reminders Remote Rundown; do
   index=$(grep -nx "$page" <<<"$pages" | cut -d: -f1 || true)
   [ -n "$index" ] && settings_page_shot $((index - 1)) "settings-$page.png"
 done

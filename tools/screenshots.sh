@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Screenshots of what the operator and the presenter see, for a look by eye:
-# the clock in each of its cues on a 1920 x 1080 display and on the smallest
+# the clock in each of its cues (and with a programme name under the rows) on a 1920 x 1080 display and on the smallest
 # one the layout supports (640 x 480), the settings pages of the cues, of the
 # control port and of the rundown, and a first start on a PC where the clock face was never
 # installed.

@@ -145,3 +145,132 @@ TEST(SyncLampPlacementTest, ClearOfTheRowsInsideTheWindowOnEverySupportedSize) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+const int kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720},  {1280, 1024},
+                         {1366, 768},  {1440, 900},  {1600, 900},  {1680, 1050}, {1920, 1080},
+                         {1920, 1200}, {2560, 1080}, {2560, 1440}, {3440, 1440}, {3840, 1080},
+                         {3840, 2160}, {5120, 1440}, {5760, 1080}, {7680, 1080}, {7680, 4320},
+                         {10240, 1080}, {1080, 1920}, {768, 1366},  {225, 100},   {0, 0}};
+
+bool Overlaps(const LabelPlacement& a, const LabelPlacement& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+// Without the name line the layout is the rows' alone, whatever the window: the same as a
+// layout that never heard of the line, with no room and no size for the name.
+TEST(NameLineLayoutTest, OffLeavesTheLayoutUnchanged) {
+  for (const auto& size : kSizes) {
+    for (int fontSize : {-300, 0, 200, 300, 400}) {
+      SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " font " << fontSize);
+      const ClockLayout off = ComputeClockLayout(size[0], size[1], 5, 7, 10, 30, fontSize, false);
+      EXPECT_EQ(off, ComputeClockLayout(size[0], size[1], 5, 7, 10, 30, fontSize));
+      EXPECT_EQ(off.Label(ClockControl::ProgrammeName), (LabelPlacement{0, 0, 0, 0}));
+      EXPECT_EQ(off.namePoints, 0);
+    }
+  }
+  // The figures of the full-HD defaults, the lamp's included.
+  const ClockLayout hd = ComputeClockLayout(1920, 1080, 0, 0, 10, 30, 300, false);
+  EXPECT_EQ(hd.fontPoints, 64);
+  EXPECT_EQ(hd.Label(ClockControl::EndReadout), (LabelPlacement{960, 648, 960, 216}));
+  EXPECT_EQ(hd.Label(ClockControl::SyncLamp), (LabelPlacement{1878, 1038, 28, 28}));
+}
+
+struct NameFigures {
+  int width, height, font_size;
+  // With the line: the rows' text, tops and box height; the line's box and text.
+  int points, tops[3], row_height;
+  LabelPlacement name;
+  int name_points;
+};
+
+TEST(NameLineLayoutTest, Figures) {
+  const NameFigures cases[] = {
+      // Room under the rows: they stay where they are, the line right under them, as high as
+      // the rows have points, up to half a lamp before the lamp.
+      {1920, 1080, 300, 64, {216, 432, 648}, 216, {384, 864, 1480, 64}, 32},
+      {1920, 1080, 200, 96, {216, 432, 648}, 216, {384, 864, 1452, 96}, 48},
+      {1366, 768, 300, 45, {153, 307, 460}, 153, {273, 613, 1053, 45}, 22},
+      {3840, 1080, 200, 192, {216, 432, 648}, 216, {768, 864, 2903, 192}, 96},
+      // Too little room under the rows: the line takes the bottom, the rows shrink above it.
+      // 288 pixels for the line; (1080 - 288 - 216) / 3 = 192 for each row, text 288 * 192 / 216.
+      {5760, 1080, 200, 256, {216, 408, 600}, 192, {1152, 792, 4383, 288}, 144},
+      {7680, 1080, 200, 284, {216, 376, 536}, 160, {1536, 696, 5892, 384}, 192},
+      // The line is held to two fifths of the height: 432 of 1080 pixels, not 512.
+      {10240, 1080, 200, 341, {216, 360, 504}, 144, {2048, 648, 7891, 432}, 216},
+      // No text to size the line: no line, the rows as without it.
+      {1920, 1080, 0, 0, {216, 432, 648}, 216, {0, 0, 0, 0}, 0},
+      {1920, 1080, -300, -64, {216, 432, 648}, 216, {0, 0, 0, 0}, 0},
+      {0, 0, 300, 0, {0, 0, 0}, 0, {0, 0, 0, 0}, 0},
+  };
+  for (const NameFigures& f : cases) {
+    SCOPED_TRACE(testing::Message() << f.width << "x" << f.height << " font " << f.font_size);
+    const ClockLayout on = ComputeClockLayout(f.width, f.height, 0, 0, 10, 30, f.font_size, true);
+    EXPECT_EQ(on.fontPoints, f.points);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(on.Label(InRow(ClockControl::BeijingCaption, row)).top, f.tops[row]);
+      EXPECT_EQ(on.Label(InRow(ClockControl::BeijingReadout, row)).top, f.tops[row]);
+      EXPECT_EQ(on.Label(InRow(ClockControl::BeijingCaption, row)).height, f.row_height);
+      EXPECT_EQ(on.Label(InRow(ClockControl::BeijingReadout, row)).height, f.row_height);
+    }
+    EXPECT_EQ(on.Label(ClockControl::ProgrammeName), f.name);
+    EXPECT_EQ(on.namePoints, f.name_points);
+  }
+}
+
+// On every supported size and setting: the line lies inside the window, under the rows and
+// clear of every other label, its text fits its box, and the rows only ever shrink.
+TEST(NameLineLayoutTest, UnderTheRowsInsideTheWindowOnEverySupportedSize) {
+  for (const auto& size : kSizes) {
+    if (size[0] == 0) continue;
+    for (int fontSize = 200; fontSize <= 400; fontSize += 25) {
+      for (int textMargin : {0, 10, 20}) {
+        for (int digitMargin : {20, 30, 40}) {
+          SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " font " << fontSize
+                                          << " margins " << textMargin << "/" << digitMargin);
+          const ClockLayout off = ComputeClockLayout(size[0], size[1], 0, 0, textMargin,
+                                                     digitMargin, fontSize, false);
+          const ClockLayout on = ComputeClockLayout(size[0], size[1], 0, 0, textMargin,
+                                                    digitMargin, fontSize, true);
+          const LabelPlacement name = on.Label(ClockControl::ProgrammeName);
+          ASSERT_GT(name.height, 0);
+          ASSERT_GT(name.width, 0);
+          ASSERT_GT(on.namePoints, 0);
+          // Text of namePoints is namePoints * 4 / 3 pixels high at 96 dots per inch.
+          EXPECT_LE(on.namePoints * 4 / 3, name.height);
+          EXPECT_EQ(name.left, off.Label(ClockControl::EndCaption).left);
+          EXPECT_GE(name.top, 0);
+          EXPECT_LE(name.left + name.width, size[0]);
+          EXPECT_LE(name.top + name.height, size[1]);
+          const LabelPlacement lowest = on.Label(ClockControl::EndReadout);
+          EXPECT_GE(name.top, lowest.top + lowest.height);
+          EXPECT_LE(on.fontPoints, off.fontPoints);
+          EXPECT_GE(on.fontPoints, off.fontPoints / 2);
+          for (int label = 0; label < static_cast<int>(ClockControl::ProgrammeName); ++label) {
+            EXPECT_FALSE(Overlaps(name, on.labels[label])) << "label " << label;
+          }
+          // The rows keep their lefts and widths and only lose height.
+          for (int label = 0; label < static_cast<int>(ClockControl::SyncLamp); ++label) {
+            EXPECT_LE(on.labels[label].height, off.labels[label].height) << "label " << label;
+            EXPECT_EQ(on.labels[label].left, off.labels[label].left) << "label " << label;
+            EXPECT_EQ(on.labels[label].width, off.labels[label].width) << "label " << label;
+          }
+          // The first row keeps its place; the others keep theirs while the line fits below.
+          EXPECT_EQ(on.Label(ClockControl::BeijingCaption).top,
+                    off.Label(ClockControl::BeijingCaption).top);
+          if (on.fontPoints == off.fontPoints) {
+            for (int label = 0; label < static_cast<int>(ClockControl::ProgrammeName); ++label) {
+              EXPECT_EQ(on.labels[label], off.labels[label]) << "label " << label;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -223,6 +223,55 @@ TEST(RundownTargetTest, EmptyRundownShowsNothing) {
   EXPECT_EQ(got.validUntil, INT64_MAX);
 }
 
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+TEST(RundownNameLineTest, OnAirItsNameOtherwiseTheNextWithItsStart) {
+  const Rundown named{{MakeItem(12, 0, 1800, U8(u8"午间新闻")), MakeItem(12, 30, 1800, ""),
+                       MakeItem(20, 0, 1800, U8(u8"新闻, \"联播\""))}};
+  struct Case {
+    const char* what;
+    const Rundown* rundown;
+    std::int64_t now;
+    std::int64_t wait;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"before the first", &named, Bj(2026, 12, 24, 11, 59, 59), 0, U8(u8"下一节目 12:00 午间新闻")},
+      {"on air at its start", &named, Bj(2026, 12, 24, 12, 0), 0, U8(u8"午间新闻")},
+      {"on air to its last second", &named, Bj(2026, 12, 24, 12, 29, 59), 0, U8(u8"午间新闻")},
+      {"on air without a name", &named, Bj(2026, 12, 24, 12, 45), 0, ""},
+      {"in the wait after the end: the next", &named, Bj(2026, 12, 24, 13, 0, 30), 60,
+       U8(u8"下一节目 20:00 新闻, \"联播\"")},
+      {"two at the same start: the earlier line", &kTie, Bj(2026, 12, 24, 11, 0), 0, U8(u8"下一节目 12:00 first")},
+      {"after midnight, the next day's first", &kMidnight, Bj(2026, 12, 25, 0, 45), 0,
+       U8(u8"下一节目 06:00 early")},
+      {"across midnight on air", &kMidnight, Bj(2026, 12, 25, 0, 15), 0, "late"},
+      {"nothing left to run", &kDates, Bj(2027, 3, 2), 0, ""},
+      {"an empty rundown", nullptr, Bj(2026, 12, 24), 0, ""},
+  };
+  const Rundown empty;
+  for (const Case& c : cases) {
+    const Rundown& rundown = c.rundown ? *c.rundown : empty;
+    const Target target = FindTarget(rundown, c.now, c.wait, kZone);
+    EXPECT_EQ(NameLineText(rundown, target, c.now, kZone), c.line) << c.what;
+  }
+  // A next programme without a name: its start alone.
+  const Rundown unnamed{{MakeItem(7, 5, 600, "")}};
+  const std::int64_t before = Bj(2026, 12, 24, 7, 0);
+  EXPECT_EQ(NameLineText(unnamed, FindTarget(unnamed, before, 0, kZone), before, kZone),
+            U8(u8"下一节目 07:05"));
+}
+
+TEST(RundownNameLineTest, TheStartIsTheLocalClockOfTheZone) {
+  // 20:00 in Beijing is 12:00 UTC; read in another zone it names that zone's clock.
+  const Rundown one{{MakeItem(20, 0, 600, "n")}};
+  const std::int64_t now = Bj(2026, 12, 24, 10, 0);
+  const Target target = FindTarget(one, now, 0, kZone);
+  EXPECT_EQ(NameLineText(one, target, now, kZone), U8(u8"下一节目 20:00 n"));
+  EXPECT_EQ(NameLineText(one, target, now, FixedOffsetZone(-5 * 3600 - 30 * 60)),
+            U8(u8"下一节目 06:30 n"));
+}
+
 // US Eastern rules: UTC-5, daylight saving from the second Sunday of March 2:00 to the first
 // Sunday of November 2:00 (2026: 8 March and 1 November).
 ZoneYearsLocalZone Eastern() {
