@@ -565,6 +565,7 @@ void Application::OnClockTick(ClockTimer timer) {
       break;
   }
   ApplyCues(timer, now, local.wMilliseconds);
+  if (eventSender_) SendClockEvents(now);
   // While the port changes too: a server just started answers with this tick.
   if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
 }
@@ -627,7 +628,15 @@ void Application::StartControlPort() {
     settingsWindow_->onRemoteSave = [this](const RemotePortSettings& settings) {
       ChangeControlPort(settings);
     };
+    settingsWindow_->checkEventTargets = [](std::string_view osc, std::string_view http)
+        -> std::optional<EventTargetsRefusal> {
+      std::optional<osc::TargetsProblem> problem = osc::EventTargetsProblem(osc, http);
+      if (!problem) return std::nullopt;
+      return EventTargetsRefusal{problem->httpField, std::move(problem->message)};
+    };
   }
+  // Events go out whether or not the port is on: the targets are the switch.
+  ApplyEventTargets(remoteSettings_);
   // A file without the section leaves the port closed, as it always was.
   if (remoteSettings_.enabled) ApplyControlPort(remoteSettings_);
 }
@@ -637,6 +646,10 @@ void Application::ChangeControlPort(const remote::RemoteSettings& settings) {
   if (settings == remoteSettings_) return;
   const remote::RemoteSettings before = remoteSettings_;
   remoteSettings_ = settings;
+  if (settings.eventOsc != before.eventOsc || settings.eventHttp != before.eventHttp) {
+    ApplyEventTargets(settings);
+  }
+  if (SamePortSettings(before, settings)) return;
   // A new token alone: the server takes it where it listens. Closing and
   // opening the port again could find it still held by the connections just
   // closed.
@@ -733,6 +746,56 @@ void Application::StopControlPort() {
   repliesOpen_.reset();
   controlPort_.Close();
   mailbox_.Destroy();
+}
+
+void Application::ApplyEventTargets(const remote::RemoteSettings& settings) {
+  // The old sender stops at once: what it still had queued is dropped.
+  eventSender_.reset();
+  eventDetector_.Reset();
+  eventFailuresShown_ = 0;
+  osc::EventTargetLists targets;
+  // A list that config.ini holds and the page would refuse is not used; the
+  // page says why.
+  eventTargetsProblem_.clear();
+  if (std::optional<osc::TargetsProblem> problem =
+          osc::EventTargetsProblem(settings.eventOsc, settings.eventHttp)) {
+    eventTargetsProblem_ = problem->message;
+  }
+  if (auto osc = osc::ParseOscTargets(settings.eventOsc); osc.targets) targets.osc = *osc.targets;
+  if (auto http = osc::ParseHttpTargets(settings.eventHttp); http.targets) {
+    targets.http = *http.targets;
+  }
+  if (!targets.osc.empty() || !targets.http.empty()) {
+    eventSender_ = std::make_unique<osc::EventSender>(std::move(targets));
+  }
+  if (settingsWindow_) settingsWindow_->ShowEventFailure(eventTargetsProblem_);
+}
+
+void Application::SendClockEvents(DateTime now) {
+  const Schedule schedule = CurrentSchedule();
+  osc::EventObservation seen;
+  seen.second = ToLinearSeconds(now);
+  seen.start = schedule.startTime;
+  seen.lengthSeconds = ProgrammeLengthSeconds(schedule);
+  seen.started = started_;
+  seen.ended = started_ && remote::FiguresOf(schedule, now, kSystemZones).phase ==
+                               remote::Phase::Ended;
+  seen.cues = shownCues_;
+  for (const osc::ClockEvent& event : eventDetector_.Observe(seen)) {
+    std::string name;
+    if (rundown_ && rundownTarget_.shown && rundownTarget_.shown->item < rundown_->items.size()) {
+      name = rundown_->items[rundownTarget_.shown->item].name;
+    }
+    eventSender_->Send(osc::FiguresFor(event, schedule, now, kSystemZones, std::move(name)));
+  }
+  // A new failure goes to the page; it stays there until the targets change.
+  const std::uint64_t failures = eventSender_->Failures();
+  if (failures != eventFailuresShown_) {
+    eventFailuresShown_ = failures;
+    const std::string failure = eventSender_->LastFailure();
+    OutputDebugStringW((L"Vantrel: " + Wide(failure) + L"\n").c_str());
+    if (settingsWindow_) settingsWindow_->ShowEventFailure(failure);
+  }
 }
 
 void Application::PublishSnapshot() {

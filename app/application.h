@@ -15,6 +15,8 @@
 #include "clock/cues.h"
 #include "config/config_writer.h"
 #include "config/settings.h"
+#include "osc/clock_events.h"
+#include "osc/event_sender.h"
 #include "remote/control_server.h"
 #include "remote/mailbox_win.h"
 #include "remote/port_switch_win.h"
@@ -152,6 +154,12 @@ class Application {
   // thread through the mailbox. Replies to changes of a server that has been
   // replaced since are dropped (its connections are gone with it).
   remote::PortSwitch::Request ControlPortRequest(const remote::RemoteSettings& settings);
+  // Events out: the targets of 事件OSC and 事件HTTP as `settings` name them
+  // (none: nothing is sent); the detector starts afresh.
+  void ApplyEventTargets(const remote::RemoteSettings& settings);
+  // After each tick: the events that happened since the last, to the sender;
+  // a new failure of the sender to the page.
+  void SendClockEvents(DateTime now);
   // What the clock shows now, for the control port. The server is woken only
   // when that differs from what it was last given (a new second, a change),
   // not at every tick.
@@ -205,6 +213,14 @@ class Application {
   std::shared_ptr<bool> repliesOpen_;
   remote::PortSwitch controlPort_;
   std::string controlPortFailure_;
+
+  // Events out: decided on the window thread from what the ticks show, sent
+  // by the sender's own thread; no sender while no target is set.
+  osc::EventDetector eventDetector_;
+  std::unique_ptr<osc::EventSender> eventSender_;
+  std::uint64_t eventFailuresShown_ = 0;
+  // Why a target list of config.ini is not used (GBK), shown on the page.
+  std::string eventTargetsProblem_;
 
   // The rundown. The zone's rules for the years around now, read afresh on a
   // clock step and when the year moves on.

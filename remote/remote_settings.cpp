@@ -11,6 +11,9 @@ RemoteSettings LoadRemoteSettings(const ProfileReader& read) {
   settings.port = port.empty() ? kDefaultPort : TextToInt(port);
   settings.lan = IsFlagOn(read(kRemoteSection, kLanKey));
   settings.token = read(kRemoteSection, kTokenKey);
+  // Events out.
+  settings.eventOsc = read(kRemoteSection, kEventOscKey);
+  settings.eventHttp = read(kRemoteSection, kEventHttpKey);
   return settings;
 }
 

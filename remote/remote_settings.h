@@ -19,6 +19,8 @@ inline constexpr std::string_view kEnabledKey = kRemoteEnabledKey;
 inline constexpr std::string_view kPortKey = kRemotePortKey;
 inline constexpr std::string_view kLanKey = kRemoteLanKey;
 inline constexpr std::string_view kTokenKey = kRemoteTokenKey;
+inline constexpr std::string_view kEventOscKey = kRemoteEventOscKey;
+inline constexpr std::string_view kEventHttpKey = kRemoteEventHttpKey;
 
 inline constexpr std::uint16_t kDefaultPort = kDefaultRemotePort;
 

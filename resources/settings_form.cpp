@@ -154,9 +154,14 @@ constexpr ControlDescription kControls[] = {
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, NewTokenButton), Kind::Button, 316, 65, 92, 24, "生成新口令"}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressCaption), Kind::TransparentLabel, 16, 99, 40, 20, "地址"}),
     // Read-only (set when the window is made): the addresses can be copied.
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressText), Kind::MultiLineEdit, 56, 96, 252, 56}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressText), Kind::MultiLineEdit, 56, 96, 252, 34}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, OpenViewButton), Kind::Button, 316, 96, 92, 24, "在浏览器中打开"}),
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteStatusText), Kind::Label, 16, 158, 388, 44, ""}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteStatusText), Kind::Label, 16, 182, 388, 24, ""}),
+    // Events out: lists separated by spaces.
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, EventOscCaption), Kind::TransparentLabel, 16, 137, 56, 20, "事件OSC"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, EventOscEdit), Kind::Edit, 72, 134, 336, 22}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, EventHttpCaption), Kind::TransparentLabel, 16, 161, 56, 20, "事件HTTP"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, EventHttpEdit), Kind::Edit, 72, 158, 336, 22}),
 
     On(SettingsPage::Rundown, RundownList({VANTREL_ROLE(SettingsControl, RundownList), Kind::ListView, 8, 30, 400, 92, "|开始|时长|节目名称|日期"})),
     On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownStart), Kind::Edit, 46, 126, 62, 22}),

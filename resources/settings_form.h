@@ -32,6 +32,8 @@ enum class SettingsControl : int {
   RemoteEnabledCheck, RemotePortCaption, RemotePortEdit, RemoteLanCheck, RemoteTokenCaption,
   RemoteTokenEdit, NewTokenButton, RemoteAddressCaption, RemoteAddressText, OpenViewButton,
   RemoteStatusText,
+  // "远程控制", events out: where the clock's events are sent.
+  EventOscCaption, EventOscEdit, EventHttpCaption, EventHttpEdit,
   // "节目单": the rundown's items, the fields that edit one, its buttons and
   // why the file beside the exe is not (fully) in use.
   RundownList, RundownStart, RundownLength, RundownName, RundownDays, RundownAddButton,

@@ -7,6 +7,13 @@
 
 namespace vantrel {
 
+bool SamePortSettings(RemotePortSettings a, RemotePortSettings b) {
+  // Events out.
+  a.eventOsc = b.eventOsc;
+  a.eventHttp = b.eventHttp;
+  return a == b;
+}
+
 bool IsUsablePort(int port) { return port >= 1 && port <= 65535; }
 
 std::optional<int> ReadPortText(std::string_view text) {
@@ -34,6 +41,13 @@ std::vector<ProfileWrite> RemoteWrites(const RemotePortSettings& before,
   }
   if (after.token != before.token) {
     writes.push_back({kRemoteSection, kRemoteTokenKey, after.token});
+  }
+  // Events out.
+  if (after.eventOsc != before.eventOsc) {
+    writes.push_back({kRemoteSection, kRemoteEventOscKey, after.eventOsc});
+  }
+  if (after.eventHttp != before.eventHttp) {
+    writes.push_back({kRemoteSection, kRemoteEventHttpKey, after.eventHttp});
   }
   return writes;
 }

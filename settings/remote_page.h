@@ -23,6 +23,9 @@ inline constexpr std::string_view kRemoteEnabledKey = "启用";
 inline constexpr std::string_view kRemotePortKey = "端口";
 inline constexpr std::string_view kRemoteLanKey = "局域网";
 inline constexpr std::string_view kRemoteTokenKey = "口令";
+// Events out: where the program's events go (osc/clock_events.h).
+inline constexpr std::string_view kRemoteEventOscKey = "事件OSC";
+inline constexpr std::string_view kRemoteEventHttpKey = "事件HTTP";
 
 inline constexpr int kDefaultRemotePort = 8750;
 
@@ -31,8 +34,23 @@ struct RemotePortSettings {
   int port = kDefaultRemotePort;  // 端口; empty gives the default, anything else its leading number
   bool lan = false;   // 局域网 is exactly "真": every interface, else 127.0.0.1 only
   std::string token;  // 口令 as written; empty refuses every change
+  // Events out, as written (GBK): lists separated by spaces, empty sends
+  // nothing. They go out whether or not the port is on.
+  std::string eventOsc;   // 事件OSC: host:port ...
+  std::string eventHttp;  // 事件HTTP: http://... ...
   friend bool operator==(const RemotePortSettings&, const RemotePortSettings&) = default;
 };
+
+// Events out: an entry of 事件OSC or 事件HTTP that "保存" refuses, and why
+// (GBK, naming the entry). `httpField` says which field holds it.
+struct EventTargetsRefusal {
+  bool httpField = false;
+  std::string message;
+};
+
+// Whether two settings differ only in what the port itself does not use (the
+// event targets): a save that changed only these leaves a running port alone.
+bool SamePortSettings(RemotePortSettings a, RemotePortSettings b);
 
 // A port the server can listen on: 1 to 65535.
 bool IsUsablePort(int port);
@@ -46,8 +64,9 @@ std::optional<int> ReadPortText(std::string_view text);
 std::optional<std::string> PortProblem(std::string_view text);
 
 // The keys of section 远程控制 whose values differ between `before` and
-// `after`, in the order 启用, 端口, 局域网, 口令: flags as "真"/"假", the port
-// as plain decimal, the token as typed. Nothing when they are equal.
+// `after`, in the order 启用, 端口, 局域网, 口令, 事件OSC, 事件HTTP: flags as
+// "真"/"假", the port as plain decimal, the token and the targets as typed.
+// Nothing when they are equal.
 std::vector<ProfileWrite> RemoteWrites(const RemotePortSettings& before,
                                        const RemotePortSettings& after);
 

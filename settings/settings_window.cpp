@@ -363,6 +363,23 @@ std::optional<RemotePortSettings> SettingsWindow::RemoteSettingsToSave() {
   shown.enabled = Checked(RemoteEnabledCheck);
   shown.lan = Checked(RemoteLanCheck);
   shown.token = Text(RemoteTokenEdit);
+  // Events out: checked only when changed, so that an untouched page saves
+  // what it came with.
+  shown.eventOsc = Text(EventOscEdit);
+  shown.eventHttp = Text(EventHttpEdit);
+  if ((shown.eventOsc != remoteSaved_.eventOsc || shown.eventHttp != remoteSaved_.eventHttp) &&
+      checkEventTargets) {
+    if (const std::optional<EventTargetsRefusal> refusal =
+            checkEventTargets(shown.eventOsc, shown.eventHttp)) {
+      SelectPage(Pages, static_cast<int>(SettingsPage::Remote));
+      Tell(refusal->message, kRefusedTitle, MB_OK | MB_ICONWARNING);
+      if (HWND field = ControlHwnd(refusal->httpField ? EventHttpEdit : EventOscEdit)) {
+        SetFocus(field);
+        SendMessageW(field, EM_SETSEL, 0, -1);
+      }
+      return std::nullopt;
+    }
+  }
   const std::string portText = Text(RemotePortEdit);
   // Untouched, the page saves what it came with, even a hand-edited port the
   // server cannot use: the other pages' saves must not depend on it.
@@ -388,6 +405,8 @@ void SettingsWindow::ShowRemoteSettings(const RemotePortSettings& settings) {
   // Each text change shows the addresses and the status line afresh.
   SetText(RemotePortEdit, remotePortShown_);
   SetText(RemoteTokenEdit, settings.token);
+  SetText(EventOscEdit, settings.eventOsc);
+  SetText(EventHttpEdit, settings.eventHttp);
   ShowRemoteAddresses();
   ShowRemoteStatus();
 }
@@ -418,8 +437,15 @@ void SettingsWindow::ShowRemoteAddresses() {
 void SettingsWindow::ShowRemoteStatus() {
   const std::string address = "http://127.0.0.1:" + std::to_string(remoteState_.port) + "/";
   const bool tokenMissing = Checked(RemoteEnabledCheck) && Text(RemoteTokenEdit).empty();
-  const std::string text = RemoteStatusLine(remoteState_, address, tokenMissing);
+  std::string text = RemoteStatusLine(remoteState_, address, tokenMissing);
+  if (!eventFailure_.empty()) text += "\r\n" + eventFailure_;
   if (Text(RemoteStatusText) != text) SetText(RemoteStatusText, text);
+}
+
+void SettingsWindow::ShowEventFailure(std::string text) {
+  if (text == eventFailure_) return;
+  eventFailure_ = std::move(text);
+  ShowRemoteStatus();
 }
 
 void SettingsWindow::MakeNewToken() {

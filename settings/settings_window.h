@@ -50,6 +50,11 @@ class SettingsWindow : public ui::Form {
   // after onSave (whose writes hold the keys changed). The owner applies them
   // and reports back through ShowRemoteState.
   std::function<void(const RemotePortSettings& settings)> onRemoteSave;
+  // Events out: checks the two target lists typed on the "远程控制" page when
+  // "保存" is pressed with them changed; a refusal is shown, the field
+  // focused and nothing saved.
+  std::function<std::optional<EventTargetsRefusal>(std::string_view osc, std::string_view http)>
+      checkEventTargets;
 
   // "保存" with the "节目单" page changed: the items, already checked. The owner
   // writes the file; a problem it returns is shown and the save of the page fails.
@@ -66,6 +71,9 @@ class SettingsWindow : public ui::Form {
   void ShowRemoteSettings(const RemotePortSettings& settings);
   // Where the control port stands, on the page's status line.
   void ShowRemoteState(const RemotePortState& state);
+  // Events out: the last failure to send an event (GBK), shown below the
+  // status line; empty shows none.
+  void ShowEventFailure(std::string text);
 
   // Start-changed notice: shows the date of the new start.
   void OnStartChanged(const std::string& startTime);
@@ -158,6 +166,7 @@ class SettingsWindow : public ui::Form {
   RemotePortSettings remoteSaved_;
   std::string remotePortShown_;
   RemotePortState remoteState_;
+  std::string eventFailure_;  // events out
   // Asked when the window is made and whenever it is shown.
   MachineAddresses machine_;
   // An install is under way: a second click waits for its answer.

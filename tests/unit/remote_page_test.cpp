@@ -99,6 +99,46 @@ TEST(RemoteWritesTest, OnlyTheKeysChangedOnThePage) {
   }
 }
 
+// Events out: the two lists are written when changed, after the port's keys,
+// and a change of them alone leaves the port as it is.
+TEST(RemoteWritesTest, EventTargets) {
+  const RemotePortSettings before = Port(true, 8750, false, "t");
+  RemotePortSettings osc = before;
+  osc.eventOsc = "127.0.0.1:9000";
+  RemotePortSettings both = osc;
+  both.eventHttp = "http://127.0.0.1/e?x={event}";
+  RemotePortSettings moved = both;
+  moved.port = 8751;
+  struct Case {
+    const char* name;
+    RemotePortSettings before, after;
+    std::vector<ProfileWrite> writes;
+    bool samePort;
+  };
+  const std::vector<Case> cases = {
+      {"OSC targets set", before, osc, {{"远程控制", "事件OSC", "127.0.0.1:9000"}}, true},
+      {"HTTP targets set", osc, both, {{"远程控制", "事件HTTP", "http://127.0.0.1/e?x={event}"}},
+       true},
+      {"both cleared",
+       both,
+       before,
+       {{"远程控制", "事件OSC", ""}, {"远程控制", "事件HTTP", ""}},
+       true},
+      {"the port moved too",
+       before,
+       moved,
+       {{"远程控制", "端口", "8751"},
+        {"远程控制", "事件OSC", "127.0.0.1:9000"},
+        {"远程控制", "事件HTTP", "http://127.0.0.1/e?x={event}"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RemoteWrites(c.before, c.after), c.writes);
+    EXPECT_EQ(SamePortSettings(c.before, c.after), c.samePort);
+  }
+}
+
 TEST(HexTextTest, TwoLowerCaseDigitsPerByte) {
   EXPECT_EQ(HexText({}), "");
   const std::array<std::uint8_t, 4> bytes{0x00, 0x0f, 0xa0, 0xff};

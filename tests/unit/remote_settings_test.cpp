@@ -18,15 +18,19 @@ struct SettingsCase {
 
 TEST(RemoteSettingsTest, ReadsSectionRemoteControl) {
   const SettingsCase cases[] = {
-      {"no section: off, default port", {}, {false, 8750, false, ""}},
-      {"on with a token", {{"启用", "真"}, {"口令", "abc"}}, {true, 8750, false, "abc"}},
-      {"only exactly 真 is on", {{"启用", "true"}, {"局域网", "1"}}, {false, 8750, false, ""}},
+      {"no section: off, default port", {}, {false, 8750, false, "", "", ""}},
+      {"on with a token", {{"启用", "真"}, {"口令", "abc"}}, {true, 8750, false, "abc", "", ""}},
+      {"only exactly 真 is on", {{"启用", "true"}, {"局域网", "1"}}, {false, 8750, false, "", "", ""}},
       {"on, port, LAN",
        {{"启用", "真"}, {"端口", "9000"}, {"局域网", "真"}},
-       {true, 9000, true, ""}},
-      {"a port read as its leading number", {{"端口", "8080x"}}, {false, 8080, false, ""}},
-      {"a port that is no number", {{"端口", "abc"}}, {false, 0, false, ""}},
-      {"the token kept as written", {{"口令", " a b "}}, {false, 8750, false, " a b "}},
+       {true, 9000, true, "", "", ""}},
+      {"a port read as its leading number", {{"端口", "8080x"}}, {false, 8080, false, "", "", ""}},
+      {"a port that is no number", {{"端口", "abc"}}, {false, 0, false, "", "", ""}},
+      {"the token kept as written", {{"口令", " a b "}}, {false, 8750, false, " a b ", "", ""}},
+      // Events out: the lists as written, whether or not the port is on.
+      {"event targets as written",
+       {{"事件OSC", "127.0.0.1:9000 desk:53000"}, {"事件HTTP", "http://h/x?e={event}"}},
+       {false, 8750, false, "", "127.0.0.1:9000 desk:53000", "http://h/x?e={event}"}},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -39,7 +43,7 @@ TEST(RemoteSettingsTest, ReadsSectionRemoteControl) {
           return found == c.values.end() ? std::string() : found->second;
         });
     EXPECT_EQ(settings, c.expected);
-    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(reads, 6);
   }
 }
 
