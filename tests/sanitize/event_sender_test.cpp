@@ -229,7 +229,9 @@ TEST(EventSender, EveryEventOnceWithItsFiguresWhileOthersHang) {
   EXPECT_NE(failure.find("/refused"), std::string::npos) << failure;
   EXPECT_NE(failure.find("连接被拒绝"), std::string::npos) << failure;
   EXPECT_EQ(sender.Dropped(), 0u);
-  // 5 datagrams and 5 answered requests.
+  // 5 datagrams and 5 answered requests: the server has the last request
+  // before the sender has read its answer, so the count is waited for.
+  EXPECT_TRUE(WaitFor([&] { return sender.Delivered() >= 10; }));
   EXPECT_EQ(sender.Delivered(), 10u);
   // The sender ends at once with the silent request still under way.
 }
