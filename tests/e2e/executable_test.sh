@@ -16,7 +16,7 @@ for arch in win32 win64; do
   esac
   grep -qF "($format)" <<<"$(grep Magic <<<"$headers")" || fail "$arch: not a $format executable"
   grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "$arch: not a GUI program"
-  system='^(ADVAPI32|COMCTL32|GDI32|KERNEL32|SHELL32|USER32|WS2_32|MSWSOCK|msvcrt|OLE32|OLEAUT32|UxTheme|SHLWAPI|IPHLPAPI|bcrypt)\.dll$'
+  system='^(ADVAPI32|COMCTL32|COMDLG32|GDI32|KERNEL32|SHELL32|USER32|WS2_32|MSWSOCK|msvcrt|OLE32|OLEAUT32|UxTheme|SHLWAPI|IPHLPAPI|bcrypt)\.dll$'
   while read -r dll; do
     grep -qiE "$system" <<<"$dll" || fail "$arch: needs a DLL of its own: $dll"
   done < <(grep 'DLL Name:' <<<"$headers" | awk '{ print $3 }')
