@@ -74,11 +74,11 @@ struct KnownCase {
 
 TEST(OscCodecTest, ReadsAndWritesKnownBytes) {
   const KnownCase cases[] = {
-      // The two examples of the OSC 1.0 specification.
-      {"spec frequency",
+      // Two well-known OSC 1.0 messages: a float, and ints, a string and a float.
+      {"float frequency",
        R"("/oscillator/4/frequency" 00 ",f" 0000 43dc0000)",
        MessagePacket(Msg("/oscillator/4/frequency", {440.0f}))},
-      {"spec foo",
+      {"mixed foo",
        R"("/foo" 00000000 ",iisff" 0000 000003e8 ffffffff "hello" 000000 3f9df3b6 40b5b22d)",
        MessagePacket(Msg("/foo", {std::int32_t{1000}, std::int32_t{-1}, std::string("hello"),
                                   1.234f, 5.678f}))},
