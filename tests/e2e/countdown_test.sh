@@ -26,7 +26,9 @@ before=$(control_text Vantrel StartReadout)
 pass "before the start: 开播倒计： $before"
 
 now1=$(control_text Vantrel BeijingReadout)
-for _ in $(seq 250); do
+# Until the start (about 20 s away), looking a few times a second whatever the probe takes.
+deadline=$((SECONDS + 45))
+while [ "$SECONDS" -lt "$deadline" ]; do
   [ "$(control_text Vantrel StartCaption)" = "开播正计：" ] && break
   sleep 0.1
 done

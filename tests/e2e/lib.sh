@@ -14,7 +14,7 @@ trap on_error ERR
 build=${VANTREL_BUILD:?}
 source=${VANTREL_SOURCE:?}
 # shellcheck disable=SC1091
-. "$build/test-env"
+. "$build/test-env${VANTREL_DESKTOP:+-$VANTREL_DESKTOP}"
 # A Wine server left idle by the previous test exits a few seconds after its
 # last program; a program started just then loses its connection. Let it go
 # first (never waiting long, should a stray program still hold it).

@@ -36,9 +36,10 @@ end_row_shot() {
 
 # Shoots the end row while it shows text matching the pattern $2 (just before the shot, which came
 # a moment after, and just after it) into $1.pgm and $1.png; prints the text and the box.
+# It waits at most 30 s for that text (each look runs the probe, whose time varies with the load).
 shoot_row() {
-  local before after box
-  for _ in $(seq 60); do
+  local before after box deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     before=$(control_text Vantrel EndReadout | tr -d '\r')
     if [[ "$before" =~ $2 ]]; then
       sleep 0.15

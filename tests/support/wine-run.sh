@@ -2,9 +2,10 @@
 # Runs a Windows program under Wine on the test desktop (see test-env.sh).
 set -euo pipefail
 build=${VANTREL_BUILD:-}
-if [ -n "$build" ] && [ -f "$build/test-env" ]; then
+state=$build/test-env${VANTREL_DESKTOP:+-$VANTREL_DESKTOP}
+if [ -n "$build" ] && [ -f "$state" ]; then
   # shellcheck disable=SC1090
-  . "$build/test-env"
+  . "$state"
 else
   # shellcheck disable=SC1091
   . "$(dirname "$0")/../../tools/wine-arch.sh"
