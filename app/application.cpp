@@ -873,6 +873,7 @@ remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& chan
     case Route::View:
     case Route::Rundown:
     case Route::RundownSave:
+    case Route::Displays:
       break;
   }
   PublishSnapshot();
