@@ -11,6 +11,7 @@
 #include "config/config_file.h"
 #include "config/config_path.h"
 #include "hotkeys/hotkey_service.h"
+#include "osc/ip_ranges.h"
 #include "remote/remote_settings.h"
 #include "ui/debug_report.h"
 #include "ui/message_box_win.h"
@@ -633,6 +634,9 @@ void Application::StartControlPort() {
       std::optional<osc::TargetsProblem> problem = osc::EventTargetsProblem(osc, http);
       if (!problem) return std::nullopt;
       return EventTargetsRefusal{problem->httpField, std::move(problem->message)};
+    };
+    settingsWindow_->checkOscSources = [](std::string_view sources) {
+      return osc::SenderListProblem(sources);
     };
   }
   // Events go out whether or not the port is on: the targets are the switch.

@@ -201,6 +201,14 @@ ParsedSenderList ParseSenderList(std::string_view text) {
   return {std::move(list), {}};
 }
 
+std::optional<std::string> SenderListProblem(std::string_view text) {
+  const ParsedSenderList parsed = ParseSenderList(text);
+  if (parsed.list) return std::nullopt;
+  return "OSC来源“" + parsed.badEntry +
+         "”无法识别：请填写IP地址或网段，例如 192.168.1.20 或 192.168.1.0/24，多个以空格分隔"
+         "（本机总是允许）。参数未保存。";
+}
+
 bool IsLoopback(const IpAddress& address) {
   if (address.v4) return address.bytes[0] == 127;
   IpAddress one;

@@ -58,6 +58,10 @@ struct ParsedSenderList {
 // stands for loopback. An empty text allows loopback only.
 ParsedSenderList ParseSenderList(std::string_view text);
 
+// The message that refuses an OSC来源 "保存" cannot take (GBK), naming the
+// first entry that is no address or range; nothing when the list is usable.
+std::optional<std::string> SenderListProblem(std::string_view text);
+
 // Whether a sender may send: loopback (127.0.0.0/8, ::1) or in the list.
 bool SenderAllowed(const SenderList& list, const IpAddress& sender);
 // The same for an address as text (a zone is ignored); false when it is not one.

@@ -14,6 +14,11 @@ RemoteSettings LoadRemoteSettings(const ProfileReader& read) {
   // Events out.
   settings.eventOsc = read(kRemoteSection, kEventOscKey);
   settings.eventHttp = read(kRemoteSection, kEventHttpKey);
+  settings.viewKey = read(kRemoteSection, kViewKeyKey);
+  // OSC in: empty is off.
+  const std::string oscPort = read(kRemoteSection, kOscPortKey);
+  settings.oscPort = oscPort.empty() ? 0 : TextToInt(oscPort);
+  settings.oscSources = read(kRemoteSection, kOscSourcesKey);
   return settings;
 }
 

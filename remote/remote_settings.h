@@ -21,6 +21,9 @@ inline constexpr std::string_view kLanKey = kRemoteLanKey;
 inline constexpr std::string_view kTokenKey = kRemoteTokenKey;
 inline constexpr std::string_view kEventOscKey = kRemoteEventOscKey;
 inline constexpr std::string_view kEventHttpKey = kRemoteEventHttpKey;
+inline constexpr std::string_view kViewKeyKey = kRemoteViewKeyKey;
+inline constexpr std::string_view kOscPortKey = kRemoteOscPortKey;
+inline constexpr std::string_view kOscSourcesKey = kRemoteOscSourcesKey;
 
 inline constexpr std::uint16_t kDefaultPort = kDefaultRemotePort;
 

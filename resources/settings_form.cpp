@@ -69,7 +69,7 @@ constexpr ControlDescription RundownList(ControlDescription c) {
 }
 
 constexpr ControlDescription kControls[] = {
-    {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理|远程控制|提醒|节目单"},
+    {VANTREL_ROLE(SettingsControl, Pages), Kind::Tab, 0, 0, 416, 208, "参数设置|显示设置|校正时间|字体管理|远程控制|提醒|节目单|联动"},
     {VANTREL_ROLE(SettingsControl, SaveButton), Kind::Button, 144, 216, 128, 30, "保存"},
     // Below the window's lower edge: never seen, shows the composed start to
     // accessibility tools; Tab passes it by.
@@ -156,12 +156,15 @@ constexpr ControlDescription kControls[] = {
     // Read-only (set when the window is made): the addresses can be copied.
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteAddressText), Kind::MultiLineEdit, 56, 96, 252, 34}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, OpenViewButton), Kind::Button, 316, 96, 92, 24, "在浏览器中打开"}),
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteStatusText), Kind::Label, 16, 182, 388, 24, ""}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, RemoteStatusText), Kind::Label, 16, 168, 388, 38, ""}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, ViewKeyCaption), Kind::TransparentLabel, 16, 139, 56, 20, "查看口令"}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, ViewKeyEdit), Kind::Edit, 72, 136, 236, 22}),
+    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, NewViewKeyButton), Kind::Button, 316, 135, 92, 24, "生成查看口令"}),
     // Events out: lists separated by spaces.
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, EventOscCaption), Kind::TransparentLabel, 16, 137, 56, 20, "事件OSC"}),
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, EventOscEdit), Kind::Edit, 72, 134, 336, 22}),
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, EventHttpCaption), Kind::TransparentLabel, 16, 161, 56, 20, "事件HTTP"}),
-    On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, EventHttpEdit), Kind::Edit, 72, 158, 336, 22}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventOscCaption), Kind::TransparentLabel, 16, 121, 56, 20, "事件OSC"}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventOscEdit), Kind::Edit, 72, 118, 336, 22}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventHttpCaption), Kind::TransparentLabel, 16, 149, 56, 20, "事件HTTP"}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventHttpEdit), Kind::Edit, 72, 146, 336, 22}),
 
     On(SettingsPage::Rundown, RundownList({VANTREL_ROLE(SettingsControl, RundownList), Kind::ListView, 8, 30, 400, 92, "|开始|时长|节目名称|日期"})),
     On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownStart), Kind::Edit, 46, 126, 62, 22}),
@@ -174,6 +177,15 @@ constexpr ControlDescription kControls[] = {
     On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownImportButton), Kind::Button, 300, 152, 52, 24, "导入"}),
     On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownExportButton), Kind::Button, 356, 152, 52, 24, "导出"}),
     On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownStatusText), Kind::Label, 8, 179, 400, 28, ""}),
+
+    // OSC in: the UDP port (empty: off) and the senders allowed besides this PC.
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscPortCaption), Kind::TransparentLabel, 16, 39, 56, 20, "OSC端口"}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscPortEdit), Kind::Edit, 72, 36, 56, 22}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscPortNote), Kind::TransparentLabel, 136, 39, 272, 20, "UDP，留空则不接收OSC"}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscSourcesCaption), Kind::TransparentLabel, 16, 67, 56, 20, "OSC来源"}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscSourcesEdit), Kind::Edit, 72, 64, 336, 22}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscStatusText), Kind::Label, 16, 90, 392, 24, ""}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventStatusText), Kind::Label, 16, 172, 392, 34, ""}),
 };
 static_assert(std::size(kControls) == static_cast<size_t>(SettingsControl::Count));
 static_assert(ui::RolesInOrder<ControlDescription>(kControls));

@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-enum class SettingsPage : int { Schedule, Display, Time, Font, Remote, Reminders, Rundown };
+enum class SettingsPage : int { Schedule, Display, Time, Font, Remote, Reminders, Rundown, Link };
 
 enum class SettingsControl : int {
   // Outside the pages.
@@ -28,17 +28,21 @@ enum class SettingsControl : int {
   WarningCaption, WarningSeconds, WarningUnit, DangerCaption, DangerSeconds, DangerUnit,
   BlinkCaption, BlinkSeconds, BlinkUnit, Overtime, SyncLamp, PreviewGroup, PreviewNormal,
   PreviewWarning, PreviewDanger, PreviewOvertime,
-  // "远程控制": the control port, the addresses a browser opens and where the port stands.
+  // "远程控制": the control port, the addresses a browser opens, the view key
+  // and where the port stands.
   RemoteEnabledCheck, RemotePortCaption, RemotePortEdit, RemoteLanCheck, RemoteTokenCaption,
   RemoteTokenEdit, NewTokenButton, RemoteAddressCaption, RemoteAddressText, OpenViewButton,
-  RemoteStatusText,
-  // "远程控制", events out: where the clock's events are sent.
+  RemoteStatusText, ViewKeyCaption, ViewKeyEdit, NewViewKeyButton,
+  // "联动", events out: where the clock's events are sent, and the last failure.
   EventOscCaption, EventOscEdit, EventHttpCaption, EventHttpEdit,
   // "节目单": the rundown's items, the fields that edit one, its buttons and
   // why the file beside the exe is not (fully) in use.
   RundownList, RundownStart, RundownLength, RundownName, RundownDays, RundownAddButton,
   RundownChangeButton, RundownDeleteButton, RundownImportButton, RundownExportButton,
   RundownStatusText,
+  // "联动", OSC in: the port, the senders allowed and where OSC in stands.
+  OscPortCaption, OscPortEdit, OscPortNote, OscSourcesCaption, OscSourcesEdit, OscStatusText,
+  EventStatusText,
   Count
 };
 

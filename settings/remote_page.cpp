@@ -8,9 +8,11 @@
 namespace vantrel {
 
 bool SamePortSettings(RemotePortSettings a, RemotePortSettings b) {
-  // Events out.
+  // Events out and OSC in have senders and a receiver of their own.
   a.eventOsc = b.eventOsc;
   a.eventHttp = b.eventHttp;
+  a.oscPort = b.oscPort;
+  a.oscSources = b.oscSources;
   return a == b;
 }
 
@@ -25,6 +27,30 @@ std::optional<int> ReadPortText(std::string_view text) {
 std::optional<std::string> PortProblem(std::string_view text) {
   if (ReadPortText(text)) return std::nullopt;
   return "端口“" + std::string(text) + "”无法使用：请填写1到65535之间的整数。参数未保存。";
+}
+
+std::string OscPortText(int oscPort) {
+  return oscPort == 0 ? std::string() : std::to_string(oscPort);
+}
+
+std::optional<int> ReadOscPortText(std::string_view text) {
+  if (text.find_first_not_of(" \t") == std::string_view::npos) return 0;
+  return ReadPortText(text);
+}
+
+std::optional<std::string> OscPortProblem(std::string_view text) {
+  if (ReadOscPortText(text)) return std::nullopt;
+  return "OSC端口“" + std::string(text) +
+         "”无法使用：请填写1到65535之间的整数，留空则不接收OSC。参数未保存。";
+}
+
+std::optional<std::string> ViewKeyProblem(std::string_view text) {
+  const bool usable = std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+  });
+  if (usable) return std::nullopt;
+  return "查看口令只能由英文字母、数字和 - . _ ~ 组成（可按“生成查看口令”自动生成）。参数未保存。";
 }
 
 std::vector<ProfileWrite> RemoteWrites(const RemotePortSettings& before,
@@ -48,6 +74,16 @@ std::vector<ProfileWrite> RemoteWrites(const RemotePortSettings& before,
   }
   if (after.eventHttp != before.eventHttp) {
     writes.push_back({kRemoteSection, kRemoteEventHttpKey, after.eventHttp});
+  }
+  if (after.viewKey != before.viewKey) {
+    writes.push_back({kRemoteSection, kRemoteViewKeyKey, after.viewKey});
+  }
+  // OSC in.
+  if (after.oscPort != before.oscPort) {
+    writes.push_back({kRemoteSection, kRemoteOscPortKey, OscPortText(after.oscPort)});
+  }
+  if (after.oscSources != before.oscSources) {
+    writes.push_back({kRemoteSection, kRemoteOscSourcesKey, after.oscSources});
   }
   return writes;
 }

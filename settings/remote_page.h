@@ -26,6 +26,12 @@ inline constexpr std::string_view kRemoteTokenKey = "口令";
 // Events out: where the program's events go (osc/clock_events.h).
 inline constexpr std::string_view kRemoteEventOscKey = "事件OSC";
 inline constexpr std::string_view kRemoteEventHttpKey = "事件HTTP";
+// The view key: what a browser view, the feed and the state need when set.
+inline constexpr std::string_view kRemoteViewKeyKey = "查看口令";
+// OSC in: the UDP port the program takes OSC messages on, and the senders
+// allowed besides this PC itself.
+inline constexpr std::string_view kRemoteOscPortKey = "OSC端口";
+inline constexpr std::string_view kRemoteOscSourcesKey = "OSC来源";
 
 inline constexpr int kDefaultRemotePort = 8750;
 
@@ -38,6 +44,14 @@ struct RemotePortSettings {
   // nothing. They go out whether or not the port is on.
   std::string eventOsc;   // 事件OSC: host:port ...
   std::string eventHttp;  // 事件HTTP: http://... ...
+  // 查看口令 as written: when set, reading the clock over the port needs it
+  // (or the token); empty leaves reading open.
+  std::string viewKey;
+  // OSC in: 0 when OSC端口 is empty (off), else its leading number (which may
+  // be no usable port: OSC in then stays off and the page says why).
+  int oscPort = 0;
+  // OSC来源 as written (GBK): addresses and ranges; empty allows this PC only.
+  std::string oscSources;
   friend bool operator==(const RemotePortSettings&, const RemotePortSettings&) = default;
 };
 
@@ -49,8 +63,25 @@ struct EventTargetsRefusal {
 };
 
 // Whether two settings differ only in what the port itself does not use (the
-// event targets): a save that changed only these leaves a running port alone.
+// event targets, OSC in): a save that changed only these leaves a running
+// port alone. (A new token or view key is not the same: the running port
+// takes it where it listens.)
 bool SamePortSettings(RemotePortSettings a, RemotePortSettings b);
+
+// OSC端口 as the page shows it: empty for 0 (off), else the number.
+std::string OscPortText(int oscPort);
+
+// OSC端口 typed on the page: empty (or spaces) is 0, off; otherwise a whole
+// number from 1 to 65535 read as ReadPortText reads it. Nothing for anything else.
+std::optional<int> ReadOscPortText(std::string_view text);
+
+// The message that refuses an OSC端口 "保存" cannot take, naming the text typed.
+std::optional<std::string> OscPortProblem(std::string_view text);
+
+// The view key typed on the page, refused when it cannot travel in an address
+// as it stands: nothing when it is usable (empty, or letters, digits and
+// - . _ ~), else the message that says so.
+std::optional<std::string> ViewKeyProblem(std::string_view text);
 
 // A port the server can listen on: 1 to 65535.
 bool IsUsablePort(int port);
@@ -64,8 +95,9 @@ std::optional<int> ReadPortText(std::string_view text);
 std::optional<std::string> PortProblem(std::string_view text);
 
 // The keys of section 远程控制 whose values differ between `before` and
-// `after`, in the order 启用, 端口, 局域网, 口令, 事件OSC, 事件HTTP: flags as
-// "真"/"假", the port as plain decimal, the token and the targets as typed.
+// `after`, in the order 启用, 端口, 局域网, 口令, 事件OSC, 事件HTTP, 查看口令,
+// OSC端口, OSC来源: flags as "真"/"假", the ports as plain decimal (OSC端口
+// empty when off), the token, key, targets and senders as typed.
 // Nothing when they are equal.
 std::vector<ProfileWrite> RemoteWrites(const RemotePortSettings& before,
                                        const RemotePortSettings& after);

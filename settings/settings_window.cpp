@@ -137,8 +137,10 @@ void SettingsWindow::OnCreated() {
   SendMessageW(ControlHwnd(RemoteAddressText), EM_SETREADONLY, TRUE, 0);
   machine_ = LocalMachineAddresses();
   // The edit boxes under the list name their column while they are empty.
-  const std::pair<SettingsControl, const char*> cues[] = {
-      {RundownStart, "开始"}, {RundownLength, "时长"}, {RundownName, "节目名称"}, {RundownDays, "日期"}};
+  const std::pair<SettingsControl, const char*> cues[] = {{RundownStart, "开始"},
+                                                          {RundownLength, "时长"},
+                                                          {RundownName, "节目名称"},
+                                                          {RundownDays, "日期"}};
   for (const auto& [field, cue] : cues) {
     const std::wstring text = Wide(cue);
     SendMessageW(ControlHwnd(field), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
@@ -363,22 +365,41 @@ std::optional<RemotePortSettings> SettingsWindow::RemoteSettingsToSave() {
   shown.enabled = Checked(RemoteEnabledCheck);
   shown.lan = Checked(RemoteLanCheck);
   shown.token = Text(RemoteTokenEdit);
-  // Events out: checked only when changed, so that an untouched page saves
-  // what it came with.
+  shown.viewKey = Text(ViewKeyEdit);
+  if (shown.viewKey != remoteSaved_.viewKey) {
+    if (const std::optional<std::string> problem = ViewKeyProblem(shown.viewKey)) {
+      RefuseField(SettingsPage::Remote, ViewKeyEdit, *problem);
+      return std::nullopt;
+    }
+  }
+  // Events out and OSC in: checked only when changed, so that an untouched
+  // page saves what it came with.
   shown.eventOsc = Text(EventOscEdit);
   shown.eventHttp = Text(EventHttpEdit);
   if ((shown.eventOsc != remoteSaved_.eventOsc || shown.eventHttp != remoteSaved_.eventHttp) &&
       checkEventTargets) {
     if (const std::optional<EventTargetsRefusal> refusal =
             checkEventTargets(shown.eventOsc, shown.eventHttp)) {
-      SelectPage(Pages, static_cast<int>(SettingsPage::Remote));
-      Tell(refusal->message, kRefusedTitle, MB_OK | MB_ICONWARNING);
-      if (HWND field = ControlHwnd(refusal->httpField ? EventHttpEdit : EventOscEdit)) {
-        SetFocus(field);
-        SendMessageW(field, EM_SETSEL, 0, -1);
-      }
+      RefuseField(SettingsPage::Link, refusal->httpField ? EventHttpEdit : EventOscEdit,
+                  refusal->message);
       return std::nullopt;
     }
+  }
+  shown.oscSources = Text(OscSourcesEdit);
+  if (shown.oscSources != remoteSaved_.oscSources && checkOscSources) {
+    if (const std::optional<std::string> problem = checkOscSources(shown.oscSources)) {
+      RefuseField(SettingsPage::Link, OscSourcesEdit, *problem);
+      return std::nullopt;
+    }
+  }
+  const std::string oscPortText = Text(OscPortEdit);
+  if (oscPortText != oscPortShown_) {
+    const std::optional<int> oscPort = ReadOscPortText(oscPortText);
+    if (!oscPort) {
+      RefuseField(SettingsPage::Link, OscPortEdit, OscPortProblem(oscPortText).value_or(""));
+      return std::nullopt;
+    }
+    shown.oscPort = *oscPort;
   }
   const std::string portText = Text(RemotePortEdit);
   // Untouched, the page saves what it came with, even a hand-edited port the
@@ -388,13 +409,18 @@ std::optional<RemotePortSettings> SettingsWindow::RemoteSettingsToSave() {
     shown.port = *port;
     return shown;
   }
-  SelectPage(Pages, static_cast<int>(SettingsPage::Remote));
-  Tell(PortProblem(portText).value_or(""), kRefusedTitle, MB_OK | MB_ICONWARNING);
-  if (HWND field = ControlHwnd(RemotePortEdit)) {
-    SetFocus(field);
-    SendMessageW(field, EM_SETSEL, 0, -1);
-  }
+  RefuseField(SettingsPage::Remote, RemotePortEdit, PortProblem(portText).value_or(""));
   return std::nullopt;
+}
+
+void SettingsWindow::RefuseField(SettingsPage page, SettingsControl field,
+                                 const std::string& message) {
+  SelectPage(Pages, static_cast<int>(page));
+  Tell(message, kRefusedTitle, MB_OK | MB_ICONWARNING);
+  if (HWND control = ControlHwnd(field)) {
+    SetFocus(control);
+    SendMessageW(control, EM_SETSEL, 0, -1);
+  }
 }
 
 void SettingsWindow::ShowRemoteSettings(const RemotePortSettings& settings) {
@@ -405,8 +431,12 @@ void SettingsWindow::ShowRemoteSettings(const RemotePortSettings& settings) {
   // Each text change shows the addresses and the status line afresh.
   SetText(RemotePortEdit, remotePortShown_);
   SetText(RemoteTokenEdit, settings.token);
+  SetText(ViewKeyEdit, settings.viewKey);
   SetText(EventOscEdit, settings.eventOsc);
   SetText(EventHttpEdit, settings.eventHttp);
+  oscPortShown_ = OscPortText(settings.oscPort);
+  SetText(OscPortEdit, oscPortShown_);
+  SetText(OscSourcesEdit, settings.oscSources);
   ShowRemoteAddresses();
   ShowRemoteStatus();
 }
@@ -437,24 +467,26 @@ void SettingsWindow::ShowRemoteAddresses() {
 void SettingsWindow::ShowRemoteStatus() {
   const std::string address = "http://127.0.0.1:" + std::to_string(remoteState_.port) + "/";
   const bool tokenMissing = Checked(RemoteEnabledCheck) && Text(RemoteTokenEdit).empty();
-  std::string text = RemoteStatusLine(remoteState_, address, tokenMissing);
-  if (!eventFailure_.empty()) text += "\r\n" + eventFailure_;
+  const std::string text = RemoteStatusLine(remoteState_, address, tokenMissing);
   if (Text(RemoteStatusText) != text) SetText(RemoteStatusText, text);
 }
 
 void SettingsWindow::ShowEventFailure(std::string text) {
-  if (text == eventFailure_) return;
-  eventFailure_ = std::move(text);
-  ShowRemoteStatus();
+  if (Text(EventStatusText) != text) SetText(EventStatusText, text);
 }
 
-void SettingsWindow::MakeNewToken() {
+void SettingsWindow::ShowOscStatus(std::string_view text) {
+  if (Text(OscStatusText) != text) SetText(OscStatusText, text);
+}
+
+void SettingsWindow::MakeNewToken(SettingsControl field) {
   const std::optional<std::string> token = NewRandomToken();
   if (!token) {
-    Tell("系统没有提供随机数，无法生成口令。", "生成新口令", MB_OK | MB_ICONWARNING);
+    Tell("系统没有提供随机数，无法生成口令。", field == ViewKeyEdit ? "生成查看口令" : "生成新口令",
+         MB_OK | MB_ICONWARNING);
     return;
   }
-  SetText(RemoteTokenEdit, *token);
+  SetText(field, *token);
 }
 
 void SettingsWindow::OpenRemoteView() {
@@ -709,7 +741,10 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
       if (event == ui::Event::TextChanged) ShowRemoteStatus();
       break;
     case NewTokenButton:
-      if (event == ui::Event::Clicked) MakeNewToken();
+      if (event == ui::Event::Clicked) MakeNewToken(RemoteTokenEdit);
+      break;
+    case NewViewKeyButton:
+      if (event == ui::Event::Clicked) MakeNewToken(ViewKeyEdit);
       break;
     case OpenViewButton:
       if (event == ui::Event::Clicked) OpenRemoteView();
@@ -854,7 +889,8 @@ FontInstall InstallClockFont() {
     ui::ReportFailedCall(L"CopyFileW (font)");
     if (FileBytes(target) != wanted) {
       RemoveFontResourceW(target.c_str());
-      if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) ui::ReportFailedCall(L"CopyFileW (font)");
+      if (!CopyFileW(source.c_str(), target.c_str(), FALSE))
+        ui::ReportFailedCall(L"CopyFileW (font)");
     }
   }
   // Only the very bytes of the program's face count as installed.
@@ -868,10 +904,9 @@ FontInstall InstallClockFont() {
     ui::RegistryKey key;
     if (RegCreateKeyExW(root, kFontsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
                         nullptr) != ERROR_SUCCESS ||
-        RegSetValueExW(key.Get(), kValueName, 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(registered.c_str()),
-                       static_cast<DWORD>((registered.size() + 1) * sizeof(wchar_t))) !=
-            ERROR_SUCCESS) {
+        RegSetValueExW(
+            key.Get(), kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(registered.c_str()),
+            static_cast<DWORD>((registered.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS) {
       ui::ReportFailedCall(L"RegSetValueExW (font)");
       outcome = FontInstall::Failed;
     }
@@ -918,7 +953,8 @@ void SettingsWindow::FontInstallDone(FontInstall outcome) {
                       kTitle, MB_OK | MB_ICONWARNING);
       break;
     case FontInstall::Failed:
-      ui::ShowMessage(Hwnd(), "字体未能安装：无法写入字体文件夹或注册表。\r\n"
+      ui::ShowMessage(Hwnd(),
+                      "字体未能安装：无法写入字体文件夹或注册表。\r\n"
                       "请使用“以管理员身份运行”后再安装。",
                       kTitle, MB_OK | MB_ICONWARNING);
       break;

@@ -50,11 +50,14 @@ class SettingsWindow : public ui::Form {
   // after onSave (whose writes hold the keys changed). The owner applies them
   // and reports back through ShowRemoteState.
   std::function<void(const RemotePortSettings& settings)> onRemoteSave;
-  // Events out: checks the two target lists typed on the "远程控制" page when
+  // Events out: checks the two target lists typed on the "联动" page when
   // "保存" is pressed with them changed; a refusal is shown, the field
   // focused and nothing saved.
   std::function<std::optional<EventTargetsRefusal>(std::string_view osc, std::string_view http)>
       checkEventTargets;
+  // OSC in: checks OSC来源 typed on the "联动" page when "保存" is pressed
+  // with it changed; the message (GBK) refuses it as above.
+  std::function<std::optional<std::string>(std::string_view sources)> checkOscSources;
 
   // "保存" with the "节目单" page changed: the items, already checked. The owner
   // writes the file; a problem it returns is shown and the save of the page fails.
@@ -71,9 +74,11 @@ class SettingsWindow : public ui::Form {
   void ShowRemoteSettings(const RemotePortSettings& settings);
   // Where the control port stands, on the page's status line.
   void ShowRemoteState(const RemotePortState& state);
-  // Events out: the last failure to send an event (GBK), shown below the
-  // status line; empty shows none.
+  // Events out: the last failure to send an event, or why a target list is
+  // not used (GBK), on the "联动" page; empty shows none.
   void ShowEventFailure(std::string text);
+  // OSC in: where it stands (GBK), on the "联动" page.
+  void ShowOscStatus(std::string_view text);
 
   // Start-changed notice: shows the date of the new start.
   void OnStartChanged(const std::string& startTime);
@@ -124,14 +129,18 @@ class SettingsWindow : public ui::Form {
   void ShowReminderPreview();
   // The "远程控制" page's settings for "保存": as they came when the page is
   // untouched, otherwise as shown; nothing, after telling the operator, when
-  // the port typed cannot be used.
+  // the port typed cannot be used. The "联动" page's settings are part of them.
   std::optional<RemotePortSettings> RemoteSettingsToSave();
+  // Tells the operator why a field cannot be saved, on its page, with the
+  // field focused and its text selected.
+  void RefuseField(SettingsPage page, SettingsControl field, const std::string& message);
   // The port the page shows, or the saved one while the text cannot be used.
   int RemotePortShown() const;
   std::vector<std::string> RemoteAddresses() const;
   void ShowRemoteAddresses();
   void ShowRemoteStatus();
-  void MakeNewToken();
+  // A new random token (or view key) in `field`.
+  void MakeNewToken(SettingsControl field);
   void OpenRemoteView();
   // The "节目单" page: the list from the page's items, with item `selected`'s
   // row selected (none: no row), and the status line.
@@ -165,8 +174,8 @@ class SettingsWindow : public ui::Form {
   // the port's text as then shown.
   RemotePortSettings remoteSaved_;
   std::string remotePortShown_;
+  std::string oscPortShown_;
   RemotePortState remoteState_;
-  std::string eventFailure_;  // events out
   // Asked when the window is made and whenever it is shown.
   MachineAddresses machine_;
   // An install is under way: a second click waits for its answer.

@@ -103,7 +103,7 @@ settings_page_shot() {
 }
 # The pages in the order of the tab control (resources/settings_form.h).
 pages=$(sed -n 's/.*enum class SettingsPage : int { \(.*\) };.*/\1/p' "$VANTREL_SOURCE/resources/settings_form.h" | tr -d ' ' | tr ',' '\n')
-for page in Display Reminders Remote Rundown; do
+for page in Display Reminders Remote Rundown Link; do
   index=$(grep -nx "$page" <<<"$pages" | cut -d: -f1 || true)
   [ -n "$index" ] && settings_page_shot $((index - 1)) "settings-$page.png"
 done

@@ -107,7 +107,7 @@ grep -qxF "/hook?e=start&s=$(enc "$(iso t0)")&left=14&n=$name" "$http_log" || fa
 grep -qxF "/hook?e=end&s=$(enc "$(iso t0)")&left=0&n=$name" "$http_log" || fail "end's URL: $(cat "$http_log")"
 pass "start and end once each over OSC and HTTP, with their figures"
 
-status=$(control_text 参数设置 RemoteStatusText)
+status=$(control_text 参数设置 EventStatusText)
 [[ "$status" == *事件发送失败* ]] || fail "the page does not show the failure: $status"
 pass "the page names the failure: ${status##*$'\n'}"
 

@@ -212,7 +212,13 @@ TEST(IpRangesTest, NamesTheFirstBadSenderEntry) {
     const ParsedSenderList parsed = ParseSenderList(c.list);
     EXPECT_FALSE(parsed.list.has_value());
     EXPECT_EQ(parsed.badEntry, c.bad);
+    // "保存" refuses the list naming that entry.
+    const std::optional<std::string> problem = SenderListProblem(c.list);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find(std::string("“") + c.bad + "”"), std::string::npos) << *problem;
   }
+  EXPECT_EQ(SenderListProblem(""), std::nullopt);
+  EXPECT_EQ(SenderListProblem("localhost 192.168.1.0/24，fd00::/8"), std::nullopt);
   const ParsedSenderList same = ParseSenderList("10.0.0.5 10.0.0.5/32 10.0.0.0/8 10.1.2.3/8");
   ASSERT_TRUE(same.list.has_value());
   EXPECT_EQ(same.list->ranges.size(), 2u);

@@ -117,7 +117,10 @@ TEST(RemoteWritesTest, EventTargets) {
   };
   const std::vector<Case> cases = {
       {"OSC targets set", before, osc, {{"远程控制", "事件OSC", "127.0.0.1:9000"}}, true},
-      {"HTTP targets set", osc, both, {{"远程控制", "事件HTTP", "http://127.0.0.1/e?x={event}"}},
+      {"HTTP targets set",
+       osc,
+       both,
+       {{"远程控制", "事件HTTP", "http://127.0.0.1/e?x={event}"}},
        true},
       {"both cleared",
        both,
@@ -136,6 +139,104 @@ TEST(RemoteWritesTest, EventTargets) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RemoteWrites(c.before, c.after), c.writes);
     EXPECT_EQ(SamePortSettings(c.before, c.after), c.samePort);
+  }
+}
+
+// The view key and OSC in are written when changed, after the others. A new
+// view key, like a new token, is taken by a running port (not "the same port
+// settings": the caller hands it over); OSC in leaves the port alone.
+TEST(RemoteWritesTest, ViewKeyAndOscIn) {
+  const RemotePortSettings before = Port(true, 8750, false, "t");
+  RemotePortSettings keyed = before;
+  keyed.viewKey = "v-1";
+  RemotePortSettings osc = before;
+  osc.oscPort = 9100;
+  osc.oscSources = "10.0.0.0/8";
+  RemotePortSettings everything = keyed;
+  everything.eventOsc = "127.0.0.1:9000";
+  everything.oscPort = 9100;
+  everything.oscSources = "10.0.0.0/8";
+  struct Case {
+    const char* name;
+    RemotePortSettings before, after;
+    std::vector<ProfileWrite> writes;
+    bool samePort;
+  };
+  const std::vector<Case> cases = {
+      {"a view key set", before, keyed, {{"远程控制", "查看口令", "v-1"}}, false},
+      {"a view key cleared", keyed, before, {{"远程控制", "查看口令", ""}}, false},
+      {"OSC in on",
+       before,
+       osc,
+       {{"远程控制", "OSC端口", "9100"}, {"远程控制", "OSC来源", "10.0.0.0/8"}},
+       true},
+      {"OSC in off: the port's key left empty, the senders kept",
+       osc,
+       [&] {
+         RemotePortSettings off = osc;
+         off.oscPort = 0;
+         return off;
+       }(),
+       {{"远程控制", "OSC端口", ""}},
+       true},
+      {"all of them, in the file's order",
+       before,
+       everything,
+       {{"远程控制", "事件OSC", "127.0.0.1:9000"},
+        {"远程控制", "查看口令", "v-1"},
+        {"远程控制", "OSC端口", "9100"},
+        {"远程控制", "OSC来源", "10.0.0.0/8"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RemoteWrites(c.before, c.after), c.writes);
+    EXPECT_EQ(SamePortSettings(c.before, c.after), c.samePort);
+  }
+}
+
+TEST(OscPortTextTest, EmptyIsOffOtherwiseAUsablePort) {
+  struct Case {
+    const char* text;
+    std::optional<int> port;
+  } cases[] = {
+      {"", 0},
+      {"  ", 0},
+      {"9100", 9100},
+      {" 9100 ", 9100},
+      {"１２３", 123},
+      {"0", std::nullopt},
+      {"65536", std::nullopt},
+      {"udp", std::nullopt},
+      {"-1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadOscPortText(c.text), c.port) << "\"" << c.text << "\"";
+    EXPECT_EQ(OscPortProblem(c.text).has_value(), !c.port.has_value()) << "\"" << c.text << "\"";
+  }
+  EXPECT_EQ(OscPortProblem("0").value_or(""),
+            "OSC端口“0”无法使用：请填写1到65535之间的整数，留空则不接收OSC。参数未保存。");
+  // What the page shows for what it read.
+  EXPECT_EQ(OscPortText(0), "");
+  EXPECT_EQ(OscPortText(9100), "9100");
+  EXPECT_EQ(ReadOscPortText(OscPortText(9100)), 9100);
+  EXPECT_EQ(ReadOscPortText(OscPortText(0)), 0);
+}
+
+TEST(ViewKeyTest, OnlyWhatAnAddressCarriesAsItStands) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", true},
+      {"0123456789abcdef0123456789abcdef", true},
+      {"Studio-1.view_key~", true},
+      {"a b", false},
+      {"key&token=x", false},
+      {"k?e", false},
+      {"k#1", false},
+      {"%41", false},
+      {"\xB2\xE9\xBF\xB4", false},  // 查看, GBK
+  };
+  for (const auto& [text, usable] : cases) {
+    EXPECT_EQ(!ViewKeyProblem(text).has_value(), usable) << "\"" << text << "\"";
   }
 }
 
