@@ -80,7 +80,8 @@
       cell(tr, figure(d.flip_late_median_ms), 'figure' + (marks.median && !stale ? ' high' : ''));
       cell(tr, figure(d.flip_late_max_ms), 'figure' + (marks.max && !stale ? ' high' : ''));
       cell(tr, duration(d.connected_ms), 'figure');
-      cell(tr, stale ? duration(d.report_age_ms) + '前（无报告）' : duration(d.report_age_ms) + '前', 'figure');
+      const age = d.report_age_ms < 1000 ? '刚刚' : duration(d.report_age_ms) + '前';
+      cell(tr, stale ? age + '（无新报告）' : age, 'figure');
       if (over) red += 1;
       fresh.push(tr);
     }
