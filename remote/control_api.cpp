@@ -139,9 +139,17 @@ bool NeedsViewKey(Route route, std::string_view path) {
       const ViewAsset* asset = FindViewAsset(path);
       return asset && asset->page;
     }
-    default:
-      return false;
+    case Route::Start:
+    case Route::StartNextDay:
+    case Route::Length:
+    case Route::AutoReset:
+    case Route::ClockShow:
+    case Route::ClockHide:
+    case Route::ClockToggle:
+    case Route::RundownSave:
+      return false;  // changes: the token, never the key
   }
+  return false;
 }
 
 RoutedRequest RouteRequest(std::string_view method, std::string_view target) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -20,18 +21,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "remote/control_server.h"
-
-#include <algorithm>
-#include <functional>
-#include <nlohmann/json.hpp>
 #include "remote/snapshot_box.h"
 #include "tests/support/iconv_text_codec.h"
 
