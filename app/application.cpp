@@ -654,13 +654,14 @@ void Application::ChangeControlPort(const remote::RemoteSettings& settings) {
     ApplyEventTargets(settings);
   }
   if (SamePortSettings(before, settings)) return;
-  // A new token alone: the server takes it where it listens. Closing and
-  // opening the port again could find it still held by the connections just
-  // closed.
+  // A new token or view key alone: the server takes them where it listens.
+  // Closing and opening the port again could find it still held by the
+  // connections just closed.
   remote::ControlServer* server = controlPort_.Server();
   if (server && before.enabled && settings.enabled && before.port == settings.port &&
       before.lan == settings.lan) {
-    server->SetToken(Utf8(Wide(settings.token)));
+    if (settings.token != before.token) server->SetToken(Utf8(Wide(settings.token)));
+    if (settings.viewKey != before.viewKey) server->SetViewKey(Utf8(Wide(settings.viewKey)));
     return;
   }
   ApplyControlPort(settings);
@@ -701,9 +702,10 @@ remote::PortSwitch::Request Application::ControlPortRequest(
     const remote::RemoteSettings& settings) {
   auto open = std::make_shared<bool>(true);
   repliesOpen_ = open;
-  // The token is compared with what requests carry, which is UTF-8.
+  // The token and the view key are compared with what requests carry, which
+  // is UTF-8.
   const remote::ServerOptions options{settings.lan, static_cast<std::uint16_t>(settings.port),
-                                      Utf8(Wide(settings.token))};
+                                      Utf8(Wide(settings.token)), Utf8(Wide(settings.viewKey))};
   // Called on the switch's worker thread: it only builds the server. The
   // functions it is given run on the server's thread.
   auto make = [this, open] {
@@ -877,6 +879,7 @@ remote::ChangeReply Application::CarryOutRemoteChange(const remote::Change& chan
     case Route::View:
     case Route::Rundown:
     case Route::RundownSave:
+    case Route::Displays:
       break;
   }
   PublishSnapshot();

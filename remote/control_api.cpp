@@ -27,6 +27,7 @@ constexpr PathRoute kRoutes[] = {
     {"/api/clock/toggle", Route::ClockToggle},
     {"/api/rundown", Route::Rundown},
     {"/api/rundown/next", Route::StartNextDay},
+    {"/api/displays", Route::Displays},
     {"/ws", Route::Feed},
 };
 
@@ -124,7 +125,31 @@ ParsedChange Refuse(std::string error) { return {std::nullopt, std::move(error)}
 
 bool IsChange(Route route) {
   return route != Route::State && route != Route::Feed && route != Route::View &&
-         route != Route::Rundown;
+         route != Route::Rundown && route != Route::Displays;
+}
+
+bool NeedsViewKey(Route route, std::string_view path) {
+  switch (route) {
+    case Route::State:
+    case Route::Rundown:
+    case Route::Displays:
+    case Route::Feed:
+      return true;
+    case Route::View: {
+      const ViewAsset* asset = FindViewAsset(path);
+      return asset && asset->page;
+    }
+    case Route::Start:
+    case Route::StartNextDay:
+    case Route::Length:
+    case Route::AutoReset:
+    case Route::ClockShow:
+    case Route::ClockHide:
+    case Route::ClockToggle:
+    case Route::RundownSave:
+      return false;  // changes: the token, never the key
+  }
+  return false;
 }
 
 RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
@@ -156,7 +181,7 @@ RoutedRequest RouteRequest(std::string_view method, std::string_view target) {
   const bool allowed =
       get || result.route == Route::RundownSave ||
       (method == "HEAD" && (result.route == Route::State || result.route == Route::View ||
-                            result.route == Route::Rundown)) ||
+                            result.route == Route::Rundown || result.route == Route::Displays)) ||
       (method == "POST" && IsChange(result.route));
   if (!allowed) {
     result.status = 405;
@@ -290,6 +315,7 @@ ParsedChange ParseChange(Route route, const Query& query) {
     case Route::Feed:
     case Route::View:
     case Route::Rundown:
+    case Route::Displays:
       return Refuse("not a change");
   }
   return {std::move(change), {}};
@@ -432,6 +458,32 @@ std::optional<std::string> BearerToken(std::string_view authorization) {
   const std::string_view token = Trim(authorization.substr(kScheme.size()));
   if (token.empty()) return std::nullopt;
   return std::string(token);
+}
+
+Credentials CredentialsOf(const Query& query, std::string_view authorization) {
+  Credentials given;
+  given.key = Parameter(query, "key");
+  given.token = Parameter(query, "token");
+  if (!given.token) given.token = BearerToken(authorization);
+  return given;
+}
+
+Access CheckAccess(Route route, std::string_view path, std::string_view viewKey,
+                   std::string_view token, const Credentials& given) {
+  if (IsChange(route)) {
+    if (token.empty()) return {403, "changes are refused: no token is set in config.ini"};
+    if (!given.token) return {401, "a token is needed"};
+    if (!TokenMatches(token, *given.token)) return {403, "wrong token"};
+    return {};
+  }
+  if (viewKey.empty() || !NeedsViewKey(route, path)) return {};
+  // Both are compared whatever the first gives, so the time taken does not
+  // tell which one was right.
+  const bool keyRight = given.key && TokenMatches(viewKey, *given.key);
+  const bool tokenRight = given.token && TokenMatches(token, *given.token);
+  if (keyRight || tokenRight) return {};
+  if (!given.key && !given.token) return {401, "the view key is needed (?key=)"};
+  return {403, "wrong view key"};
 }
 
 bool HostAllowed(std::string_view host, std::span<const std::string> names) {

@@ -32,10 +32,17 @@ enum class Route {
   RundownSave,   // PUT or POST /api/rundown: the whole rundown, in the body
   Feed,          // /ws, the WebSocket feed
   View,          // the browser view's pages, script, style and face (view_assets.h)
+  Displays,      // GET /api/displays: the browser views connected and how well they keep time
 };
 
 // True for the routes that change something and need the token.
 bool IsChange(Route route);
+
+// True for the routes that read and, when a view key is set, need it (or the
+// token): the state, the rundown, the displays, the feed and the view's pages
+// at `path` (the target without its query); the view's script, style and
+// face stay open.
+bool NeedsViewKey(Route route, std::string_view path);
 
 // Query parameters, percent-decoded, in the order given.
 using Query = std::vector<std::pair<std::string, std::string>>;
@@ -48,8 +55,8 @@ struct RoutedRequest {
 };
 
 // A request's method and target (path and query). Changes are accepted as GET
-// (control surfaces send GETs) and POST; the state, the rundown and the view as
-// GET and HEAD; the feed as GET. /api/rundown is RundownSave for PUT and POST. A target that is not an absolute path, a bad percent escape or a
+// (control surfaces send GETs) and POST; the state, the rundown, the displays
+// and the view as GET and HEAD; the feed as GET. /api/rundown is RundownSave for PUT and POST. A target that is not an absolute path, a bad percent escape or a
 // parameter given twice is 400; an unknown path 404; another method 405.
 RoutedRequest RouteRequest(std::string_view method, std::string_view target);
 
@@ -124,6 +131,31 @@ bool TokenMatches(std::string_view expected, std::string_view given);
 // The token of an Authorization header: "Bearer <token>" (the scheme in any
 // case); nothing for any other header.
 std::optional<std::string> BearerToken(std::string_view authorization);
+
+// What a request carries to be let in: the view key (?key=) and the token
+// (?token=, else the Authorization header's Bearer token).
+struct Credentials {
+  std::optional<std::string> key;
+  std::optional<std::string> token;
+};
+
+// The credentials of a request with `query` and Authorization header `authorization`.
+Credentials CredentialsOf(const Query& query, std::string_view authorization);
+
+// The refusal a request gets for its credentials, before anything else of it
+// is looked at; status 0 lets it through.
+struct Access {
+  int status = 0;
+  std::string error;
+};
+
+// A change needs the token, never the view key: 403 when no token is set,
+// 401 without one, 403 for a wrong one. A route that NeedsViewKey, when a
+// view key is set: the key or the token lets it in, either compared with
+// TokenMatches; 401 with neither, 403 when what was given matches nothing.
+// Without a view key, reading is open. Other routes are open.
+Access CheckAccess(Route route, std::string_view path, std::string_view viewKey,
+                   std::string_view token, const Credentials& given);
 
 // Whether a Host header names this machine: its host part (without the port,
 // an IPv6 address in brackets) equals one of `names` ignoring case and a final

@@ -19,6 +19,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "remote/displays.h"
 #include "remote/view_assets.h"
 
 namespace vantrel::remote {
@@ -108,6 +109,8 @@ struct ControlServer::Impl {
   // shows something new.
   void PushIfChanged();
   void Push();
+  // GET /api/displays: the feed connections that have reported.
+  std::string DisplaysNow();
   // A change's reply arrived through the relay.
   void OnReply(std::uint64_t ticket, ChangeReply reply);
   // Closes the connection the budget gave up for a newcomer.
@@ -178,8 +181,20 @@ void ControlServer::Impl::Cut(ConnectionBudget::Id id) {
 class FeedSession : public Connection, public std::enable_shared_from_this<FeedSession> {
  public:
   FeedSession(beast::tcp_stream stream, ControlServer::Impl& server, ConnectionBudget::Id id)
-      : ws_(std::move(stream)), server_(server), id_(id) {}
+      : ws_(std::move(stream)), server_(server), id_(id) {
+    beast::error_code ec;
+    const tcp::endpoint peer = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    if (!ec) {
+      display_.address = peer.address().to_string();
+      display_.port = peer.port();
+    }
+    display_.connectedUnixMs = server_.unixMs();
+  }
   ~FeedSession() override { server_.Forget(id_); }
+
+  // The display this feed serves, once it has reported.
+  const DisplayRow* Display() const { return reported_ && !closed_ ? &display_ : nullptr; }
+  bool Closed() const { return closed_; }
 
   void Start(const http::request<http::string_body>& request) {
     server_.live[id_] = weak_from_this();
@@ -202,6 +217,7 @@ class FeedSession : public Connection, public std::enable_shared_from_this<FeedS
   void Queue(std::string text) {
     // A client that does not keep up is let go rather than queued for.
     if (queue_.size() >= 32) {
+      closed_ = true;
       beast::get_lowest_layer(ws_).close();
       return;
     }
@@ -211,6 +227,7 @@ class FeedSession : public Connection, public std::enable_shared_from_this<FeedS
 
   void Cut() override {
     net::post(ws_.get_executor(), [self = shared_from_this()] {
+      self->closed_ = true;
       beast::get_lowest_layer(self->ws_).close();
     });
   }
@@ -229,12 +246,26 @@ class FeedSession : public Connection, public std::enable_shared_from_this<FeedS
   void Read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       const double received = self->server_.unixMs();
-      if (ec) return;  // closed, too large (over 4 KiB) or broken: the session ends
+      if (ec) {
+        // closed, too large (over 4 KiB) or broken: the session ends
+        self->closed_ = true;
+        return;
+      }
       self->server_.budget.Heard(self->id_);
       const std::string message = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       std::string error;
-      if (std::optional<std::string> reply = ProbeReply(
+      if (IsReport(message)) {
+        // A view's report replaces its last one; it is not answered unless
+        // it cannot be taken.
+        if (std::optional<DisplayReport> report = ParseReport(message, error)) {
+          self->display_.report = std::move(*report);
+          self->display_.reportUnixMs = received;
+          self->reported_ = true;
+        } else {
+          self->Queue(FeedErrorJson(error));
+        }
+      } else if (std::optional<std::string> reply = ProbeReply(
               message, received, self->server_.unixMs(), ClockStepsOf(self->server_.snapshot()), error)) {
         self->Queue(std::move(*reply));
       } else {
@@ -245,6 +276,9 @@ class FeedSession : public Connection, public std::enable_shared_from_this<FeedS
   }
 
   websocket::stream<beast::tcp_stream> ws_;
+  DisplayRow display_;
+  bool reported_ = false;
+  bool closed_ = false;
   beast::flat_buffer buffer_;
   std::deque<std::string> queue_;
   ControlServer::Impl& server_;
@@ -276,6 +310,19 @@ void ControlServer::Impl::Push() {
   for (const std::weak_ptr<FeedSession>& feed : feeds) {
     if (const auto session = feed.lock()) session->Queue(text);
   }
+}
+
+std::string ControlServer::Impl::DisplaysNow() {
+  std::erase_if(feeds, [](const std::weak_ptr<FeedSession>& feed) { return feed.expired(); });
+  std::vector<DisplayRow> rows;
+  std::size_t open = 0;
+  for (const std::weak_ptr<FeedSession>& feed : feeds) {
+    const auto session = feed.lock();
+    if (!session || session->Closed()) continue;
+    ++open;
+    if (const DisplayRow* display = session->Display()) rows.push_back(*display);
+  }
+  return DisplaysJson(rows, open, unixMs());
 }
 
 namespace {
@@ -406,6 +453,11 @@ class Session : public Connection,
                             "a page of another origin may not read the feed"));
       return true;
     }
+    // With a view key set, the feed is read with the key or the token.
+    if (const Access access = AccessOf(request, routed); access.status != 0) {
+      Finish(request, Refusal(request, access));
+      return true;
+    }
     if (reserved_ && !ReservedMayServe(loopback_, false)) {
       Finish(request, Busy(request));
       return true;
@@ -531,6 +583,11 @@ class Session : public Connection,
     if (routed.status != 0) {
       return Error(request, static_cast<http::status>(routed.status), routed.error);
     }
+    // The token for a change; the view key (or the token) for reading when a
+    // key is set.
+    if (const Access access = AccessOf(request, routed); access.status != 0) {
+      return Refusal(request, access);
+    }
     if (routed.route == Route::Feed) {
       return Error(request, http::status::bad_request,
                    "the feed is a WebSocket: ask for an upgrade");
@@ -540,16 +597,6 @@ class Session : public Connection,
       return ViewResponse(request, View(target.substr(0, target.find('?'))));
     }
     if (IsChange(routed.route)) {
-      if (server_.options.token.empty()) {
-        return Error(request, http::status::forbidden,
-                     "changes are refused: no token is set in config.ini");
-      }
-      if (!token) {
-        Response response = Error(request, http::status::unauthorized, "a token is needed");
-        response.set(http::field::www_authenticate, "Bearer");
-        return response;
-      }
-      if (!changeWithToken) return Error(request, http::status::forbidden, "wrong token");
       if (routed.route == Route::RundownSave && !server_.codec) {
         return Error(request, http::status::unsupported_media_type, "a rundown cannot be read here");
       }
@@ -568,7 +615,25 @@ class Session : public Connection,
       return {};
     }
     if (routed.route == Route::Rundown) return RundownResponse(request);
+    if (routed.route == Route::Displays) {
+      return Json(request, http::status::ok, server_.DisplaysNow());
+    }
     return StateResponse(request);
+  }
+
+  // What the request's credentials let it do (CheckAccess).
+  Access AccessOf(const Request& request, const RoutedRequest& routed) const {
+    const beast::string_view target = request.target();
+    return CheckAccess(routed.route, View(target.substr(0, target.find('?'))),
+                       server_.options.viewKey, server_.options.token,
+                       CredentialsOf(routed.query, View(request[http::field::authorization])));
+  }
+
+  static Response Refusal(const Request& request, const Access& access) {
+    Response response =
+        Error(request, static_cast<http::status>(access.status), access.error);
+    if (access.status == 401) response.set(http::field::www_authenticate, "Bearer");
+    return response;
   }
 
   // A page, script, style sheet or the face of the browser view, from the exe.
@@ -744,6 +809,13 @@ void ControlServer::SetToken(std::string token) {
   if (!impl_ || !impl_->running.load()) return;
   net::post(impl_->io, [impl = impl_.get(), token = std::move(token)]() mutable {
     impl->options.token = std::move(token);
+  });
+}
+
+void ControlServer::SetViewKey(std::string key) {
+  if (!impl_ || !impl_->running.load()) return;
+  net::post(impl_->io, [impl = impl_.get(), key = std::move(key)]() mutable {
+    impl->options.viewKey = std::move(key);
   });
 }
 

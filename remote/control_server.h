@@ -10,8 +10,9 @@
 // 8 KiB (else 413) except a rundown sent with the token, kRundownBodyLimit
 // (control_api.h), kIdleSeconds for a request to arrive whole (else it is
 // closed); a Host header that does not name this machine is refused (403).
-// /ws is a WebSocket feed: the state at every second and every change, and a
-// time probe; its handshake is refused (403) when it comes from a web page of
+// /ws is a WebSocket feed: the state at every second and every change, a
+// time probe, and the browser views' reports of how well they keep time
+// (displays.h; GET /api/displays lists them); its handshake is refused (403) when it comes from a web page of
 // another origin than this port's own (OriginAllowed), so no other site's
 // page can read the feed.
 //
@@ -61,6 +62,9 @@ struct ServerOptions {
   bool lan = false;  // every interface; otherwise 127.0.0.1 only
   std::uint16_t port = 0;  // 0: any free port (Port() tells which)
   std::string token;  // empty: every change is refused
+  // Empty: reading is open. Otherwise the state, the rundown, the displays,
+  // the feed and the view's pages need it (?key=) or the token (CheckAccess).
+  std::string viewKey;
 };
 
 // What the server takes from its surroundings. Each function is called on
@@ -118,6 +122,8 @@ class ControlServer {
   // The token for the requests that follow, without closing the port. Any
   // thread; it never waits for the server.
   void SetToken(std::string token);
+  // The view key likewise (empty: reading open again).
+  void SetViewKey(std::string key);
   // A new snapshot was published: the feed pushes it when it shows something
   // new (each second, each change). Any thread; it never waits for the server.
   void Notify();

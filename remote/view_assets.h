@@ -14,6 +14,9 @@ struct ViewAsset {
   std::string_view resource;      // the RCDATA resource holding it (resources/vantrel.rc)
   std::string_view contentType;   // with the charset for text
   std::string_view cacheControl;  // pages and script are checked each load; the face is kept
+  // A page: with a view key set, it is served only with the key (or the
+  // token); the script, style and face are open.
+  bool page = false;
 };
 
 // The asset at `path` (the target without its query), or nothing.

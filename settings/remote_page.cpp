@@ -105,9 +105,12 @@ std::string Ipv4Text(const std::uint8_t (&octets)[4]) {
 }
 
 std::vector<std::string> BrowserAddresses(int port, bool lan, std::span<const std::string> ipv4,
-                                          std::string_view computerName) {
-  const auto address = [port](std::string_view host) {
-    return "http://" + std::string(host) + ":" + std::to_string(port) + "/";
+                                          std::string_view computerName,
+                                          std::string_view viewKey) {
+  // The key's letters need no escape in an address (ViewKeyProblem).
+  const std::string query = viewKey.empty() ? std::string() : "?key=" + std::string(viewKey);
+  const auto address = [port, &query](std::string_view host) {
+    return "http://" + std::string(host) + ":" + std::to_string(port) + "/" + query;
   };
   std::vector<std::string> addresses{address("127.0.0.1")};
   if (!lan) return addresses;

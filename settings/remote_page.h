@@ -113,9 +113,11 @@ std::string Ipv4Text(const std::uint8_t (&octets)[4]);
 
 // The addresses a browser opens the clock at: http://127.0.0.1:PORT/ first;
 // with `lan` then each of the machine's IPv4 addresses (loopback ones, the
-// unspecified 0.0.0.0 and repeats left out) and the computer's name.
+// unspecified 0.0.0.0 and repeats left out) and the computer's name. With
+// a view key (one ViewKeyProblem takes), each carries it: ".../?key=KEY".
 std::vector<std::string> BrowserAddresses(int port, bool lan, std::span<const std::string> ipv4,
-                                          std::string_view computerName);
+                                          std::string_view computerName,
+                                          std::string_view viewKey = {});
 
 // Where the control port stands, for the page's status line.
 enum class RemotePortPhase { Off, Applying, Open, Failed };

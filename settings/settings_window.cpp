@@ -451,8 +451,11 @@ int SettingsWindow::RemotePortShown() const {
 }
 
 std::vector<std::string> SettingsWindow::RemoteAddresses() const {
+  // The key as typed, once it is one the page can save; else the saved one.
+  const std::string typedKey = Text(ViewKeyEdit);
+  const std::string& key = ViewKeyProblem(typedKey) ? remoteSaved_.viewKey : typedKey;
   return BrowserAddresses(RemotePortShown(), Checked(RemoteLanCheck), machine_.ipv4,
-                          machine_.computerName);
+                          machine_.computerName, key);
 }
 
 void SettingsWindow::ShowRemoteAddresses() {
@@ -739,6 +742,9 @@ void SettingsWindow::OnEvent(int index, ui::Event event, int arg) {
       break;
     case RemoteTokenEdit:
       if (event == ui::Event::TextChanged) ShowRemoteStatus();
+      break;
+    case ViewKeyEdit:
+      if (event == ui::Event::TextChanged) ShowRemoteAddresses();
       break;
     case NewTokenButton:
       if (event == ui::Event::Clicked) MakeNewToken(RemoteTokenEdit);

@@ -6,6 +6,14 @@
 // reconciled with every push. When the studio PC's clock is stepped (its count
 // of steps changes, or a probe disagrees with the offset), the view measures
 // afresh and follows it, backwards as well as forwards.
+//
+// Every two seconds the view reports over the feed how well it keeps to the
+// studio clock (remote/displays.h): its offset (+ when this device's clock
+// is ahead of the studio PC's), the round trip of the probe it chose, and
+// how late its last regular turns of the digits came after the studio's
+// second by its own corrected clock (median and worst). The operator's
+// /displays page lists the reports. A view key given as ?key= on the page's
+// address goes on to the feed.
 'use strict';
 
 (() => {
@@ -25,8 +33,13 @@
   // before it: measurements wobble by a millisecond or two.
   const BACK_MS = 50;
   const FLIP_RECORDS = 600;
+  const REPORT_MS = 2000;   // a report every so often
+  const LATE_WINDOW = 20;   // the flips a report's lateness is taken from
 
   const clockOnly = document.body.dataset.view === 'clock';
+  // The view key as given on the page's address, still percent-encoded.
+  const keyMatch = /[?&]key=([^&#]*)/.exec(String(location.search || ''));
+  const keyQuery = keyMatch ? '?key=' + keyMatch[1] : '';
   const el = (id) => document.getElementById(id);
   const view = {
     beijing: el('beijing'),
@@ -323,6 +336,7 @@
   // than the second on screen, and the studio clock says so.
   function show(k, source, rows, back) {
     if (!last) return;
+    const previous = shown;
     const newSecond = shown === null || k > shown || (back === true && k !== shown);
     showing = rows || rowsAt(k);
     if (newSecond) {
@@ -337,8 +351,39 @@
     const client = clientNow();
     flips.push({ second: k, at: client + offset, client, offset, source });
       if (flips.length > FLIP_RECORDS) flips.shift();
+      // A regular turn, to the second after the one on screen: how late it
+      // came, for the report (the first second shown, a jump or a step back
+      // say nothing of the timing).
+      if (previous !== null && k === previous + 1) {
+        lateness.push(client + offset - k * 1000);
+        if (lateness.length > LATE_WINDOW) lateness.shift();
+      }
     }
   }
+
+  // --- The report: what the view measured, for the operator's /displays.
+  const lateness = [];
+  function median(values) {
+    const sorted = values.slice().sort((a, b) => a - b);
+    const mid = Math.floor(sorted.length / 2);
+    return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+  }
+  const round2 = (v) => Math.round(v * 100) / 100;
+  function report() {
+    return {
+      type: 'report',
+      page: clockOnly ? '/clock' : '/',
+      offset_ms: offset === null ? null : round2(-offset),
+      round_trip_ms: delay === null ? null : round2(delay),
+      flip_late_median_ms: lateness.length ? round2(median(lateness)) : null,
+      flip_late_max_ms: lateness.length ? round2(Math.max(...lateness)) : null,
+      flips: lateness.length,
+    };
+  }
+  function sendReport() {
+    if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(report()));
+  }
+  window.__vantrelReport = report;
 
   // What the page worked out for a second against the push for it, kept for
   // the tests: how many were checked and the ones that differed.
@@ -539,7 +584,7 @@
 
   function connect() {
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
-    const ws = new WebSocket(scheme + location.host + '/ws');
+    const ws = new WebSocket(scheme + location.host + '/ws' + keyQuery);
     socket = ws;
     ws.onopen = () => {
       openedAt = performance.now();
@@ -593,6 +638,8 @@
     const silent = performance.now() - Math.max(lastContact, openedAt) > LOST_AFTER_MS;
     if (socket && socket.readyState === WebSocket.OPEN && silent) retry(socket);
   }, 200);
+
+  setInterval(sendReport, REPORT_MS);
 
   setContact(false);
   connect();

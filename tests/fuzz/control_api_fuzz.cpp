@@ -1,8 +1,8 @@
 // libFuzzer harness over the control port's request handling: routing with
-// query decoding, the values of changes, the token and the Host checks. Input
-// lines: method, target, Host header, Authorization header, token. Besides
-// crashes and sanitizer findings it checks what must always hold. The Host
-// line is also tried as an Origin.
+// query decoding, the values of changes, the token, the view key and the Host
+// checks. Input lines: method, target, Host header, Authorization header,
+// token. Besides crashes and sanitizer findings it checks what must always
+// hold. The Host line is also tried as an Origin, and as the view key.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(ParseWholeNumber(parsed.change->programmeMinutes, kMaxMinutes) ==
                 parsed.change->programmeMinutes);
       }
+    }
+    // Let in only with the token for a change; with the key or the token for
+    // reading under a key; reading open without one.
+    const std::string_view path = target.substr(0, target.find('?'));
+    const Credentials given = CredentialsOf(routed.query, authorization);
+    const bool tokenRight = !token.empty() && given.token == token;
+    const bool keyRight = !host.empty() && given.key == host;
+    const Access access = CheckAccess(routed.route, path, host, token, given);
+    Require(access.status == 0 || access.status == 401 || access.status == 403);
+    Require((access.status == 0) == access.error.empty());
+    if (IsChange(routed.route)) {
+      Require((access.status == 0) == tokenRight);
+    } else if (!host.empty() && NeedsViewKey(routed.route, path)) {
+      Require((access.status == 0) == (tokenRight || keyRight));
+    } else {
+      Require(access.status == 0);
+      Require(CheckAccess(routed.route, path, {}, token, given).status == 0);
     }
   }
 

@@ -2,8 +2,9 @@
 // AddressSanitizer and UndefinedBehaviorSanitizer, and again with
 // ThreadSanitizer: requests, the feed, the feed's Origin check, the
 // connection budget, changes still queued when the port closes (their replies
-// dropped, late or never), port moves under load, and a rundown sent in a
-// body larger than the others may be. A stand-in for the
+// dropped, late or never), port moves under load, a rundown sent in a
+// body larger than the others may be, the views' reports listed by
+// /api/displays while their feeds are open, and the view key. A stand-in for the
 // window thread carries out the changes as the Mailbox does.
 
 // Asio's coroutine header uses std::exchange without including <utility>.
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -19,8 +21,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -181,7 +185,8 @@ class WindowThread {
 class Port {
  public:
   explicit Port(WindowThread& window, const SnapshotBox& snapshots,
-                std::optional<BudgetLimits> limits = std::nullopt, bool lan = false)
+                std::optional<BudgetLimits> limits = std::nullopt, bool lan = false,
+                std::string viewKey = "")
       : server_(ServerHooks{[&snapshots] { return snapshots.Current(); },
                             [&window](const Change& change, ChangeDone done) {
                               return window.Post(change, std::move(done));
@@ -202,7 +207,7 @@ class Port {
                 kZone) {
     if (limits) server_.SetLimits(*limits);
     std::string error;
-    started_ = server_.Start({lan, 0, kToken}, error);
+    started_ = server_.Start({lan, 0, kToken, std::move(viewKey)}, error);
     EXPECT_TRUE(started_) << error;
   }
   std::uint16_t Number() const { return server_.Port(); }
@@ -219,7 +224,8 @@ struct Reply {
 };
 
 Reply Get(std::uint16_t port, const std::string& target, const std::string& host = "127.0.0.1",
-          net::ip::address_v4 to = net::ip::address_v4::loopback()) {
+          net::ip::address_v4 to = net::ip::address_v4::loopback(),
+          const std::string& authorization = "") {
   net::io_context io;
   beast::tcp_stream stream(io);
   stream.expires_after(kPatience);
@@ -228,6 +234,7 @@ Reply Get(std::uint16_t port, const std::string& target, const std::string& host
   if (ec) return {};
   http::request<http::empty_body> request(http::verb::get, target, 11);
   request.set(http::field::host, host + ":" + std::to_string(port));
+  if (!authorization.empty()) request.set(http::field::authorization, authorization);
   http::write(stream, request, ec);
   if (ec) return {};
   beast::flat_buffer buffer;
@@ -285,18 +292,23 @@ std::string RundownCsv(int count) {
 
 std::string Next() { return "/api/start/next-day?token=" + std::string(kToken); }
 
-// A feed client; `origin` empty sends no Origin header.
+// A feed client; `origin` empty sends no Origin header, `authorization`
+// empty no Authorization header.
 class Feed {
  public:
-  Feed(std::uint16_t port, const std::string& origin = "") : ws_(io_) {
+  Feed(std::uint16_t port, const std::string& origin = "", const std::string& target = "/ws",
+       const std::string& authorization = "")
+      : ws_(io_) {
     beast::get_lowest_layer(ws_).expires_after(kPatience);
     beast::error_code ec;
     beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::address_v4::loopback(), port), ec);
     if (ec) return;
-    ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
-      if (!origin.empty()) request.set(http::field::origin, origin);
-    }));
-    ws_.handshake("127.0.0.1:" + std::to_string(port), "/ws", ec);
+    ws_.set_option(websocket::stream_base::decorator(
+        [origin, authorization](websocket::request_type& request) {
+          if (!origin.empty()) request.set(http::field::origin, origin);
+          if (!authorization.empty()) request.set(http::field::authorization, authorization);
+        }));
+    ws_.handshake("127.0.0.1:" + std::to_string(port), target, ec);
     open_ = !ec;
   }
   bool Open() const { return open_; }
@@ -321,16 +333,19 @@ class Feed {
   bool open_ = false;
 };
 
-// The status a WebSocket handshake for /ws with `origin` (none when empty) gets.
-int HandshakeStatus(std::uint16_t port, const std::string& origin) {
+// The status a WebSocket handshake for `target` with `origin` (none when
+// empty) and `authorization` (likewise) gets.
+int HandshakeStatus(std::uint16_t port, const std::string& origin,
+                    const std::string& target = "/ws", const std::string& authorization = "") {
   net::io_context io;
   beast::tcp_stream stream(io);
   stream.expires_after(kPatience);
   beast::error_code ec;
   stream.connect(tcp::endpoint(net::ip::address_v4::loopback(), port), ec);
   if (ec) return 0;
-  http::request<http::empty_body> request(http::verb::get, "/ws", 11);
+  http::request<http::empty_body> request(http::verb::get, target, 11);
   request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  if (!authorization.empty()) request.set(http::field::authorization, authorization);
   request.set(http::field::upgrade, "websocket");
   request.set(http::field::connection, "Upgrade");
   request.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
@@ -676,6 +691,210 @@ TEST_F(ControlServerTest, RundownsComeInLargerBodiesWithTheTokenOnly) {
     EXPECT_NE(reply.body.find(c.bodyHas), std::string::npos) << reply.body;
   }
   EXPECT_EQ(window.CarriedOut(), before);
+}
+
+}  // namespace
+}  // namespace vantrel::remote
+
+namespace vantrel::remote {
+namespace {
+
+// A view's report as the browser view sends it.
+std::string ReportOf(double offsetMs, const std::string& page = "/") {
+  return R"({"type": "report", "page": ")" + page + R"(", "offset_ms": )" +
+         std::to_string(offsetMs) +
+         R"(, "round_trip_ms": 1.5, "flip_late_median_ms": 2, "flip_late_max_ms": 7, "flips": 20})";
+}
+
+// The displays /api/displays lists, once `ready` holds of them; the last
+// listing when it never does within the patience.
+nlohmann::json DisplaysWhen(std::uint16_t port, const std::function<bool(const nlohmann::json&)>& ready,
+                            const std::string& target = "/api/displays") {
+  nlohmann::json listing;
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  do {
+    const Reply reply = Get(port, target);
+    if (reply.status == 200) {
+      listing = nlohmann::json::parse(reply.body, nullptr, false);
+      if (!listing.is_discarded() && ready(listing)) return listing;
+    }
+    std::this_thread::sleep_for(5ms);
+  } while (std::chrono::steady_clock::now() < until);
+  return listing;
+}
+
+std::size_t Listed(const nlohmann::json& listing) {
+  return listing.is_object() && listing.contains("displays") ? listing["displays"].size() : 0;
+}
+
+TEST_F(ControlServerTest, ViewsReportAndAreListedWhileTheirFeedsAreOpen) {
+  Port port(window, snapshots);
+  const std::uint16_t number = port.Number();
+  auto first = std::make_unique<Feed>(number);
+  auto second = std::make_unique<Feed>(number);
+  Feed silent(number);  // a feed client that never reports (a control surface)
+  ASSERT_TRUE(first->Open() && second->Open() && silent.Open());
+  EXPECT_EQ(Listed(DisplaysWhen(number, [](const nlohmann::json& l) { return l["feeds"] == 3; })),
+            0u);
+
+  ASSERT_TRUE(first->Send(ReportOf(-3000.25)));
+  ASSERT_TRUE(second->Send(ReportOf(0.5, "/clock")));
+  const nlohmann::json both =
+      DisplaysWhen(number, [](const nlohmann::json& l) { return Listed(l) == 2; });
+  ASSERT_EQ(Listed(both), 2u) << both.dump();
+  EXPECT_EQ(both["feeds"], 3);
+  std::vector<double> offsets;
+  for (const nlohmann::json& display : both["displays"]) {
+    EXPECT_EQ(display["address"], "127.0.0.1");
+    EXPECT_NE(display["port"], 0);
+    EXPECT_EQ(display["round_trip_ms"], 1.5);
+    EXPECT_EQ(display["flip_late_median_ms"], 2);
+    EXPECT_EQ(display["flip_late_max_ms"], 7);
+    EXPECT_EQ(display["flips"], 20);
+    EXPECT_EQ(display["report_unix_ms"], 1797277800001);
+    offsets.push_back(display["offset_ms"].get<double>());
+  }
+  std::sort(offsets.begin(), offsets.end());
+  EXPECT_EQ(offsets, (std::vector<double>{-3000.25, 0.5}));
+
+  // A new report replaces the last; one that cannot be taken is answered
+  // with an error and leaves the last in place.
+  ASSERT_TRUE(first->Send(ReportOf(-2999)));
+  ASSERT_TRUE(first->Send(ReportOf(1, "/elsewhere")));
+  std::string answer;
+  for (int i = 0; i < 4 && answer.find("\"type\":\"error\"") == std::string::npos; ++i) {
+    answer = first->Read();  // states may come first
+  }
+  EXPECT_NE(answer.find("page"), std::string::npos) << answer;
+  const nlohmann::json replaced = DisplaysWhen(number, [](const nlohmann::json& l) {
+    for (const nlohmann::json& d : l["displays"]) {
+      if (d["offset_ms"] == -2999) return Listed(l) == 2;
+    }
+    return false;
+  });
+  ASSERT_EQ(Listed(replaced), 2u) << replaced.dump();
+
+  // A feed that closes takes its display with it.
+  second.reset();
+  const nlohmann::json one = DisplaysWhen(
+      number, [](const nlohmann::json& l) { return Listed(l) == 1 && l["feeds"] == 2; });
+  ASSERT_EQ(Listed(one), 1u) << one.dump();
+  EXPECT_EQ(one["displays"][0]["offset_ms"], -2999);
+  first.reset();
+  EXPECT_EQ(Listed(DisplaysWhen(number, [](const nlohmann::json& l) { return l["feeds"] == 1; })),
+            0u);
+}
+
+// However many views come, the list holds one row per open feed, and no
+// more than the feeds the port keeps.
+TEST_F(ControlServerTest, TheListIsBoundedByTheFeeds) {
+  Port port(window, snapshots);
+  const std::uint16_t number = port.Number();
+  const int limit = BudgetLimits{}.feeds;
+  std::vector<std::unique_ptr<Feed>> feeds;
+  for (int i = 0; i < limit + 6; ++i) {
+    feeds.push_back(std::make_unique<Feed>(number));
+    ASSERT_TRUE(feeds.back()->Open()) << i;
+    ASSERT_TRUE(feeds.back()->Send(ReportOf(i)));
+  }
+  const nlohmann::json full = DisplaysWhen(number, [limit](const nlohmann::json& l) {
+    return Listed(l) == static_cast<std::size_t>(limit) && l["feeds"] == limit;
+  });
+  ASSERT_EQ(Listed(full), static_cast<std::size_t>(limit)) << full["feeds"];
+  // The newest are listed: the feeds heard from least recently made room.
+  std::vector<double> offsets;
+  for (const nlohmann::json& d : full["displays"]) offsets.push_back(d["offset_ms"].get<double>());
+  EXPECT_EQ(*std::max_element(offsets.begin(), offsets.end()), limit + 5);
+  // A report over the feed's message limit closes that feed.
+  const std::string large = ReportOf(1).insert(1, R"("pad": ")" + std::string(kFeedMessageLimit, 'x') + R"(", )");
+  ASSERT_TRUE(feeds.back()->Send(large));
+  // What came before (its first state), then the close: never an answer.
+  for (std::string message = feeds.back()->Read(); !message.empty();
+       message = feeds.back()->Read()) {
+    EXPECT_EQ(message.find("\"type\":\"error\""), std::string::npos) << message;
+  }
+  const nlohmann::json after = DisplaysWhen(number, [limit](const nlohmann::json& l) {
+    return l["feeds"] == limit - 1;
+  });
+  EXPECT_EQ(Listed(after), static_cast<std::size_t>(limit - 1));
+}
+
+constexpr char kViewKey[] = "v1ewkey";
+
+// With a view key, reading needs the key or the token: 401 without either,
+// 403 with a wrong one; the view's script, style and face stay open; a
+// change needs the token, never the key.
+TEST_F(ControlServerTest, TheViewKeyGuardsReadingOnRealSockets) {
+  Port port(window, snapshots, std::nullopt, false, kViewKey);
+  const std::uint16_t number = port.Number();
+  const std::string key = std::string("key=") + kViewKey;
+  const std::string token = std::string("token=") + kToken;
+  const std::string bearer = std::string("Bearer ") + kToken;
+  struct Case {
+    std::string target;
+    std::string authorization;
+    int status;
+  };
+  std::vector<Case> cases;
+  for (const char* path : {"/api/state", "/api/rundown", "/api/displays", "/", "/clock",
+                           "/displays"}) {
+    const std::string p = path;
+    cases.push_back({p, "", 401});
+    cases.push_back({p + "?key=wrong", "", 403});
+    cases.push_back({p + "?token=wrong", "", 403});
+    cases.push_back({p + "?" + key, "", 200});
+    cases.push_back({p + "?" + token, "", 200});
+    cases.push_back({p, bearer, 200});
+    cases.push_back({p + "?key=wrong", bearer, 200});
+    cases.push_back({p + "?" + key, "Bearer wrong", 200});
+  }
+  for (const char* path : {"/view.js", "/view.css", "/face.ttf", "/displays.js", "/displays.css"}) {
+    cases.push_back({path, "", 200});
+  }
+  const int before = window.CarriedOut();
+  cases.push_back({"/api/clock/show?" + key, "", 401});
+  cases.push_back({"/api/clock/show?" + key + "&token=wrong", "", 403});
+  cases.push_back({"/api/clock/show?token=" + std::string(kViewKey), "", 403});
+  cases.push_back({"/api/clock/show?" + key, bearer, 200});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " [" + c.authorization + "]");
+    const Reply reply =
+        Get(number, c.target, "127.0.0.1", net::ip::address_v4::loopback(), c.authorization);
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+  }
+  EXPECT_EQ(window.CarriedOut(), before + 1);
+
+  // The feed: its handshake likewise.
+  const std::pair<std::string, std::string> refused[] = {{"/ws", ""}, {"/ws?key=wrong", ""}};
+  EXPECT_EQ(HandshakeStatus(number, "", "/ws"), 401);
+  EXPECT_EQ(HandshakeStatus(number, "", "/ws?key=wrong"), 403);
+  EXPECT_EQ(HandshakeStatus(number, "", "/ws?" + key), 101);
+  EXPECT_EQ(HandshakeStatus(number, "", "/ws", bearer), 101);
+  for (const auto& [target, authorization] : refused) {
+    EXPECT_FALSE(Feed(number, "", target, authorization).Open()) << target;
+  }
+  Feed keyed(number, "", "/ws?" + key);
+  ASSERT_TRUE(keyed.Open());
+  EXPECT_NE(keyed.Read().find("\"beijing\":\"19:50:00\""), std::string::npos);
+  Feed withToken(number, "", "/ws", bearer);
+  EXPECT_TRUE(withToken.Open());
+
+  // A new key takes over where the port listens; an empty one opens reading.
+  port.Server().SetViewKey("another");
+  const auto statusBecomes = [number](const std::string& target, int status) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < until) {
+      if (Get(number, target).status == status) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(statusBecomes("/api/state?key=another", 200));
+  EXPECT_EQ(Get(number, "/api/state?" + key).status, 403);
+  EXPECT_EQ(HandshakeStatus(number, "", "/ws?key=another"), 101);
+  port.Server().SetViewKey("");
+  EXPECT_TRUE(statusBecomes("/api/state", 200));
+  EXPECT_EQ(HandshakeStatus(number, "", "/ws"), 101);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vantrel::remote {
@@ -41,6 +43,17 @@ TEST(ControlApiTest, RoutesRequests) {
       {"GET", "/api/clock/hide?", 0, Route::ClockHide, {}},
       {"GET", "/api/clock/toggle?&&x", 0, Route::ClockToggle, {{"x", ""}}},
       {"GET", "/ws", 0, Route::Feed, {}},
+      {"GET", "/ws?key=k%20y", 0, Route::Feed, {{"key", "k y"}}},
+      {"GET", "/api/displays", 0, Route::Displays, {}},
+      {"HEAD", "/api/displays", 0, Route::Displays, {}},
+      {"GET", "/api/displays?key=abc", 0, Route::Displays, {{"key", "abc"}}},
+      {"POST", "/api/displays", 405, Route::Displays, {}},
+      {"PUT", "/api/displays", 405, Route::Displays, {}},
+      {"GET", "/api/displays/", 404, Route::State, {}},
+      {"GET", "/displays", 0, Route::View, {}},
+      {"GET", "/displays?threshold=20&key=k", 0, Route::View, {{"threshold", "20"}, {"key", "k"}}},
+      {"HEAD", "/displays.js", 0, Route::View, {}},
+      {"POST", "/displays", 405, Route::View, {}},
       {"POST", "/ws", 405, Route::Feed, {}},
       {"DELETE", "/api/clock/show", 405, Route::ClockShow, {}},
       {"get", "/api/state", 405, Route::State, {}},
@@ -86,9 +99,115 @@ TEST(ControlApiTest, OnlyChangesNeedTheToken) {
       {Route::State, false},       {Route::Feed, false},     {Route::Start, true},
       {Route::StartNextDay, true}, {Route::Length, true},    {Route::AutoReset, true},
       {Route::ClockShow, true},    {Route::ClockHide, true}, {Route::ClockToggle, true},
-      {Route::View, false},
+      {Route::View, false},        {Route::Rundown, false},  {Route::RundownSave, true},
+      {Route::Displays, false},
   };
   for (const auto& [route, change] : cases) EXPECT_EQ(IsChange(route), change);
+}
+
+TEST(ControlApiTest, TheViewKeyGuardsTheReadingRoutesAndThePages) {
+  const std::tuple<Route, const char*, bool> cases[] = {
+      {Route::State, "/api/state", true},       {Route::Rundown, "/api/rundown", true},
+      {Route::Displays, "/api/displays", true}, {Route::Feed, "/ws", true},
+      {Route::View, "/", true},                 {Route::View, "/clock", true},
+      {Route::View, "/displays", true},         {Route::View, "/view.js", false},
+      {Route::View, "/view.css", false},        {Route::View, "/face.ttf", false},
+      {Route::View, "/displays.js", false},     {Route::View, "/displays.css", false},
+      {Route::Start, "/api/start", false},      {Route::RundownSave, "/api/rundown", false},
+  };
+  for (const auto& [route, path, keyed] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(NeedsViewKey(route, path), keyed);
+  }
+}
+
+// Who may do what: for each reading route and for a change, with no key set,
+// a key set and the right key, a wrong one, the token, or nothing.
+TEST(ControlApiTest, TheKeyAndTheTokenDecideAccess) {
+  constexpr std::string_view kToken = "t0ken-0123456789";
+  constexpr std::string_view kKey = "v1ew-key";
+  struct Given {
+    const char* what;
+    Credentials credentials;
+  };
+  const Given givens[] = {
+      {"none", {}},
+      {"the key", {std::string(kKey), std::nullopt}},
+      {"a wrong key", {std::string("v1ew-kez"), std::nullopt}},
+      {"an empty key", {std::string(), std::nullopt}},
+      {"the token", {std::nullopt, std::string(kToken)}},
+      {"a wrong token", {std::nullopt, std::string("wrong")}},
+      {"the key as the token", {std::nullopt, std::string(kKey)}},
+      {"the token as the key", {std::string(kToken), std::nullopt}},
+      {"the key and a wrong token", {std::string(kKey), std::string("wrong")}},
+      {"a wrong key and the token", {std::string("wrong"), std::string(kToken)}},
+  };
+  // The statuses by what is given, in the order above.
+  struct RouteCase {
+    Route route;
+    const char* path;
+    bool keySet;
+    int statuses[10];
+  };
+  const RouteCase cases[] = {
+      // Without a key, reading is open, whatever is given.
+      {Route::State, "/api/state", false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {Route::Feed, "/ws", false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {Route::View, "/", false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // With a key: the key or the token.
+      {Route::State, "/api/state", true, {401, 0, 403, 403, 0, 403, 403, 403, 0, 0}},
+      {Route::Rundown, "/api/rundown", true, {401, 0, 403, 403, 0, 403, 403, 403, 0, 0}},
+      {Route::Displays, "/api/displays", true, {401, 0, 403, 403, 0, 403, 403, 403, 0, 0}},
+      {Route::Feed, "/ws", true, {401, 0, 403, 403, 0, 403, 403, 403, 0, 0}},
+      {Route::View, "/", true, {401, 0, 403, 403, 0, 403, 403, 403, 0, 0}},
+      {Route::View, "/clock", true, {401, 0, 403, 403, 0, 403, 403, 403, 0, 0}},
+      {Route::View, "/displays", true, {401, 0, 403, 403, 0, 403, 403, 403, 0, 0}},
+      // The script, style and face stay open.
+      {Route::View, "/view.js", true, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {Route::View, "/face.ttf", true, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // A change needs the token, with or without a key; the key never counts.
+      {Route::ClockShow, "/api/clock/show", false, {401, 401, 401, 401, 0, 403, 403, 401, 403, 0}},
+      {Route::ClockShow, "/api/clock/show", true, {401, 401, 401, 401, 0, 403, 403, 401, 403, 0}},
+      {Route::RundownSave, "/api/rundown", true, {401, 401, 401, 401, 0, 403, 403, 401, 403, 0}},
+  };
+  for (const RouteCase& c : cases) {
+    for (std::size_t i = 0; i < std::size(givens); ++i) {
+      SCOPED_TRACE(std::string(c.path) + (c.keySet ? " with a key set, " : " without a key, ") +
+                   givens[i].what);
+      const Access access =
+          CheckAccess(c.route, c.path, c.keySet ? kKey : "", kToken, givens[i].credentials);
+      EXPECT_EQ(access.status, c.statuses[i]);
+      EXPECT_EQ(access.error.empty(), access.status == 0) << access.error;
+    }
+  }
+  // Without a token set, no change is taken, and the token cannot read.
+  EXPECT_EQ(CheckAccess(Route::Length, "/api/length", kKey, "", {std::nullopt, std::string()}).status,
+            403);
+  EXPECT_EQ(CheckAccess(Route::State, "/api/state", kKey, "", {std::nullopt, std::string()}).status,
+            403);
+}
+
+TEST(ControlApiTest, CredentialsComeFromTheQueryAndTheBearerHeader) {
+  struct Case {
+    Query query;
+    const char* authorization;
+    std::optional<std::string> key;
+    std::optional<std::string> token;
+  };
+  const Case cases[] = {
+      {{}, "", std::nullopt, std::nullopt},
+      {{{"key", "k"}}, "", "k", std::nullopt},
+      {{{"token", "t"}}, "", std::nullopt, "t"},
+      {{}, "Bearer b", std::nullopt, "b"},
+      {{{"token", "t"}}, "Bearer b", std::nullopt, "t"},
+      {{{"key", "k"}}, "bearer  b ", "k", "b"},
+      {{{"key", ""}}, "Basic x", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Credentials given = CredentialsOf(c.query, c.authorization);
+    EXPECT_EQ(given.key, c.key) << c.authorization;
+    EXPECT_EQ(given.token, c.token) << c.authorization;
+  }
 }
 
 struct StartCase {

@@ -275,7 +275,18 @@ TEST(BrowserAddressesTest, LoopbackFirstThenTheMachinesAddressesAndName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(BrowserAddresses(c.port, c.lan, c.ipv4, c.computer), c.expected);
+    EXPECT_EQ(BrowserAddresses(c.port, c.lan, c.ipv4, c.computer, ""), c.expected);
   }
+}
+
+TEST(BrowserAddressesTest, EachCarriesTheViewKeyWhenOneIsSet) {
+  const std::vector<std::string> found{"192.168.1.20"};
+  EXPECT_EQ(BrowserAddresses(8750, false, found, "STUDIO", "k3y-A.b_c~"),
+            (std::vector<std::string>{"http://127.0.0.1:8750/?key=k3y-A.b_c~"}));
+  EXPECT_EQ(BrowserAddresses(9000, true, found, "STUDIO", "abc"),
+            (std::vector<std::string>{"http://127.0.0.1:9000/?key=abc",
+                                      "http://192.168.1.20:9000/?key=abc",
+                                      "http://STUDIO:9000/?key=abc"}));
 }
 
 TEST(Ipv4TextTest, DottedDecimal) {

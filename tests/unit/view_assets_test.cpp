@@ -16,15 +16,21 @@ struct AssetCase {
   const char* resource;  // nullptr: no such file
   const char* contentType;
   const char* cacheControl;
+  bool page = false;  // needs the view key when one is set
 };
 
 TEST(ViewAssetsTest, PathsNameTheirFiles) {
   const AssetCase cases[] = {
-      {"/", "VIEW_HTML", "text/html; charset=utf-8", "no-cache"},
-      {"/clock", "CLOCK_HTML", "text/html; charset=utf-8", "no-cache"},
+      {"/", "VIEW_HTML", "text/html; charset=utf-8", "no-cache", true},
+      {"/clock", "CLOCK_HTML", "text/html; charset=utf-8", "no-cache", true},
       {"/view.js", "VIEW_JS", "text/javascript; charset=utf-8", "no-cache"},
       {"/view.css", "VIEW_CSS", "text/css; charset=utf-8", "no-cache"},
       {"/face.ttf", "VIEW_FACE", "font/ttf", "max-age=86400"},
+      {"/displays", "DISPLAYS_HTML", "text/html; charset=utf-8", "no-cache", true},
+      {"/displays.js", "DISPLAYS_JS", "text/javascript; charset=utf-8", "no-cache"},
+      {"/displays.css", "DISPLAYS_CSS", "text/css; charset=utf-8", "no-cache"},
+      {"/displays/", nullptr, "", ""},
+      {"/api/displays", nullptr, "", ""},
       // Exactly these paths: no folders, no other spellings, no query here.
       {"", nullptr, "", ""},
       {"/clock/", nullptr, "", ""},
@@ -49,12 +55,14 @@ TEST(ViewAssetsTest, PathsNameTheirFiles) {
     EXPECT_EQ(asset->resource, c.resource);
     EXPECT_EQ(asset->contentType, c.contentType);
     EXPECT_EQ(asset->cacheControl, c.cacheControl);
+    EXPECT_EQ(asset->page, c.page);
   }
 }
 
 TEST(ViewAssetsTest, EachFileHasAResourceOfItsOwn) {
   std::set<std::string> resources;
-  for (const char* path : {"/", "/clock", "/view.js", "/view.css", "/face.ttf"}) {
+  for (const char* path : {"/", "/clock", "/view.js", "/view.css", "/face.ttf", "/displays",
+                           "/displays.js", "/displays.css"}) {
     const ViewAsset* asset = FindViewAsset(path);
     ASSERT_NE(asset, nullptr) << path;
     EXPECT_TRUE(resources.insert(std::string(asset->resource)).second) << path;

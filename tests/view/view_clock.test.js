@@ -78,6 +78,8 @@ class Studio {
     this.noticeMs = options.noticeMs ?? 100;    // a step is noticed at the next tick
     this.steps = 0;
     this.sockets = [];
+    this.reports = [];  // the views' reports, with the studio clock when each came
+    this.urls = [];     // the addresses the feed was opened at
     this.pushTimer = null;
     this.start = Math.floor(this.clock() / 1000) + 7200;  // the start, a Unix second
   }
@@ -124,6 +126,10 @@ class Studio {
   }
   probe(ws, text) {
     const msg = JSON.parse(text);
+    if (msg.type === 'report') {
+      this.reports.push({ at: this.clock(), report: msg });
+      return;
+    }
     this.time.add(() => {
       const reply = {
         type: 'probe', client_send: msg.client_send,
@@ -147,7 +153,7 @@ class Studio {
 }
 
 // view.js in a page of its own: fake elements, a fake WebSocket to `studio`.
-function openView(time, studio) {
+function openView(time, studio, options = {}) {
   const elements = {};
   const element = () => {
     const classes = new Set();
@@ -163,8 +169,9 @@ function openView(time, studio) {
     elements[id] = element();
   }
   class FakeSocket {
-    constructor() {
+    constructor(url) {
       this.readyState = 0;
+      studio.urls.push(url);
       studio.sockets.push(this);
       time.add(() => {
         this.readyState = 1;
@@ -184,7 +191,7 @@ function openView(time, studio) {
   FakeSocket.OPEN = 1;
   const page = {
     document: {
-      body: { dataset: { view: 'rows' }, classList: { toggle() {} } },
+      body: { dataset: { view: options.page || 'rows' }, classList: { toggle() {} } },
       getElementById: (id) => elements[id] || null,
     },
     performance: { timeOrigin: studio.deviceOrigin, now: () => time.read() },
@@ -193,7 +200,7 @@ function openView(time, studio) {
     setInterval: (fn, ms) => time.add(fn, ms, true),
     clearInterval: (id) => time.clear(id),
     WebSocket: FakeSocket,
-    location: { protocol: 'http:', host: '127.0.0.1:8750' },
+    location: { protocol: 'http:', host: '127.0.0.1:8750', search: options.search || '' },
     innerWidth: 1920,
     innerHeight: 1080,
     addEventListener() {},
@@ -223,7 +230,7 @@ function setUp(options = {}) {
   const time = new VirtualTime();
   const studio = new Studio(time, options);
   studio.schedulePushes();
-  const view = openView(time, studio);
+  const view = openView(time, studio, options);
   return { time, studio, view };
 }
 
@@ -349,4 +356,67 @@ test('the programme on air, else the next with its start, under the rows', () =>
   }
   // The digits kept turning with the studio clock all along.
   assert.deepStrictEqual(sampleWrong(time, studio, view, t, t + 3000), []);
+});
+
+// The report the view sends every two seconds for the operator's /displays:
+// its offset (+ when this device is ahead), the round trip of its chosen
+// probe, and how late its last turns came, all from what it measured.
+const REPORT_CASES = [
+  { what: 'a device 2.345 s behind', ahead: 2_345, wayMs: 2, page: 'rows', expectPage: '/' },
+  { what: 'a device 3 s ahead, on /clock', ahead: -3_000, wayMs: 5, page: 'clock', expectPage: '/clock' },
+  { what: 'a device on time, far away', ahead: 0, wayMs: 40, page: 'rows', expectPage: '/' },
+];
+for (const c of REPORT_CASES) {
+  test(`the view reports what it measured: ${c.what}`, () => {
+    const { time, studio, view } = setUp({ ahead: c.ahead, wayMs: c.wayMs, page: c.page });
+    time.runUntil(12000);
+    const reports = studio.reports.map((r) => r.report);
+    // One every two seconds: five or six in twelve.
+    assert.ok(reports.length >= 5 && reports.length <= 6, `${reports.length} reports in 12 s`);
+    const gaps = studio.reports.slice(1).map((r, i) => r.at - studio.reports[i].at);
+    for (const gap of gaps) assert.ok(Math.abs(gap - 2000) < 50, `a report ${gap} ms after the last`);
+    const last = reports[reports.length - 1];
+    assert.deepStrictEqual(Object.keys(last).sort(),
+      ['flip_late_max_ms', 'flip_late_median_ms', 'flips', 'offset_ms', 'page', 'round_trip_ms', 'type']);
+    assert.strictEqual(last.type, 'report');
+    assert.strictEqual(last.page, c.expectPage);
+    // The device minus the studio: the opposite of how far the studio is ahead.
+    assert.ok(Math.abs(last.offset_ms - -c.ahead) < 0.5, `offset ${last.offset_ms}, device ${-c.ahead} ms off`);
+    assert.ok(Math.abs(last.offset_ms - -view.page.__vantrelOffset) < 0.01, 'the offset the view uses');
+    assert.ok(Math.abs(last.round_trip_ms - 2 * c.wayMs) < 0.5, `round trip ${last.round_trip_ms}`);
+    // The lateness of its last turns, as its own records of them give it.
+    const regular = view.page.__vantrelFlips.filter((f, i, all) => i > 0 && f.second === all[i - 1].second + 1);
+    const late = regular.slice(-last.flips).map((f) => f.at - f.second * 1000);
+    assert.ok(last.flips >= 8 && last.flips <= 20, `${last.flips} flips`);
+    const sorted = late.slice().sort((a, b) => a - b);
+    const mid = Math.floor(sorted.length / 2);
+    const median = sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+    assert.ok(Math.abs(last.flip_late_max_ms - Math.max(...late)) < 0.02, `max ${last.flip_late_max_ms}`);
+    assert.ok(Math.abs(last.flip_late_median_ms - median) < 0.02, `median ${last.flip_late_median_ms}`);
+    assert.ok(last.flip_late_max_ms >= 0 && last.flip_late_max_ms < 5);
+    // The first, two seconds in, already has the offset.
+    assert.ok(Number.isFinite(reports[0].offset_ms), 'measured within two seconds');
+  });
+}
+
+test('a report\'s flips are the last twenty regular turns', () => {
+  const { time, studio } = setUp();
+  time.runUntil(40000);
+  const counts = studio.reports.map((r) => r.report.flips);
+  assert.strictEqual(counts[counts.length - 1], 20);
+  assert.ok(counts.every((n, i) => i === 0 || n >= counts[i - 1]), `counts ${counts}`);
+});
+
+test('a view key on the page\'s address goes on to the feed', () => {
+  const cases = [
+    { search: '', url: 'ws://127.0.0.1:8750/ws' },
+    { search: '?key=abc123', url: 'ws://127.0.0.1:8750/ws?key=abc123' },
+    { search: '?size=4k&key=a%20b%26c', url: 'ws://127.0.0.1:8750/ws?key=a%20b%26c' },
+    { search: '?monkey=1', url: 'ws://127.0.0.1:8750/ws' },
+  ];
+  for (const c of cases) {
+    const { time, studio } = setUp({ search: c.search });
+    time.runUntil(500);
+    assert.deepStrictEqual(studio.urls, [c.url], c.search);
+  }
 });

@@ -107,7 +107,7 @@ struct SwitchTest : ::testing::Test {
                                              [](const Change&, ChangeDone) { return false; },
                                              ReadLocalStamp, kZones);
     };
-    return {ServerOptions{false, port, "token"}, std::move(make)};
+    return {ServerOptions{false, port, "token", ""}, std::move(make)};
   }
 
   // Applies `request` and waits for its outcome.
