@@ -809,7 +809,6 @@ void Application::ApplyOscIn(const remote::RemoteSettings& settings) {
       }
     }
   }
-  // No receiver: nothing may come through the mailbox, and what is queued is dropped.
   if (!oscServer_) oscMailbox_.Destroy();
   ShowOscStatus();
 }
@@ -817,6 +816,8 @@ void Application::ApplyOscIn(const remote::RemoteSettings& settings) {
 void Application::StopOscIn() {
   if (oscServer_) oscServer_->Stop();
   oscServer_.reset();
+  // What it handed over and the clock has not taken yet is dropped with it.
+  oscMailbox_.Destroy();
 }
 
 void Application::ShowOscStatus() {

@@ -160,6 +160,7 @@ class Application {
   // stops first, on this thread: its thread never waits for anything, so that
   // is as quick as stopping an idle loop.
   void ApplyOscIn(const remote::RemoteSettings& settings);
+  // Stops the receiver; changes it handed over that wait still are dropped.
   void StopOscIn();
   // The page's OSC line, with the receiver's counts as they are now.
   void ShowOscStatus();
