@@ -31,7 +31,12 @@
 #    pushes they time; every cue on, with a fake NTP server for the sync lamp. CPU over
 #    BENCH_COMPARE_SECONDS (default 20), the flip delay over BENCH_COMPARE_SAMPLES changes
 #    (default 60). Also the port on with a rundown of 7 days x 500 programmes beside the exe, against
-#    the port on without one: what the rundown costs the ticks.
+#    the port on without one: what the rundown costs the ticks. And a rundown of 3-second
+#    programmes, so that the start, the end and the move of the start happen every 3 s, with
+#    events out off and then on (事件OSC and 事件HTTP to 127.0.0.1: an OSC port nobody reads and
+#    an HTTP port that refuses): what sending the events costs the flips.
+# 6. bench/events_bench.sh: how late the start event's OSC message arrives after the second the
+#    rows turned, over BENCH_STARTS programmes (BENCH_EVENTS=0 skips it).
 # A summary of the figures comes last; everything is also kept in BUILD_DIR/bench-out.
 set -euo pipefail
 
@@ -114,6 +119,18 @@ for d, day in enumerate(days):
         lines.append(f"{t // 3600}:{t // 60 % 60:02d}:{t % 60:02d},0:02:00,节目{d}-{i},{day}")
 sys.stdout.buffer.write(("\r\n".join(lines) + "\r\n").encode("gbk"))
 EOT
+}
+
+# 节目单.csv of programmes of 3 s back to back, from 15 s from now for 15 minutes.
+write_short_rundown() {
+  local t0 i
+  t0=$(($(date +%s) + 15))
+  {
+    printf '开始,时长,节目名称,日期\n'
+    for ((i = 0; i < 300; i++)); do
+      printf '%s,0:00:03,p%d,\n' "$(date -d "@$((t0 + 3 * i))" +%-H:%M:%S)" "$i"
+    done
+  } | iconv -f UTF-8 -t GBK | sed 's/$/\r/'
 }
 
 write_config() {
@@ -426,6 +443,21 @@ if [ -n "$compare" ]; then
   stop_app
   rm -f "$app/节目单.csv"
 
+  echo "-- 3-second programmes, events out off"
+  write_config
+  write_short_rundown >"$app/节目单.csv"
+  launch events_off 0 0 0
+  measure events_off
+  stop_app
+
+  echo "-- 3-second programmes, events out on"
+  write_config "[远程控制]" "事件OSC=127.0.0.1:9000" "事件HTTP=http://127.0.0.1:9/hook?e={event}&n={name}"
+  write_short_rundown >"$app/节目单.csv"
+  launch events_on 0 0 0
+  measure events_on
+  stop_app
+  rm -f "$app/节目单.csv"
+
   echo "-- every cue on, fake NTP server"
   write_config "${cue_section[@]}"
   launch cues "$lifetime" 0 0
@@ -435,6 +467,16 @@ if [ -n "$compare" ]; then
          | awk '{ print $NF }' | sort | uniq -c | sort -nr | awk 'NR == 1 { print $2 }' || true)
   echo "sync_lamp=${lamp:-unknown}" | tee -a "$out/cues.txt"
   stop_app
+fi
+
+events_why=""
+if [ "${BENCH_EVENTS:-1}" = 0 ]; then
+  events_why="BENCH_EVENTS=0"
+else
+  echo
+  echo "== events_bench.sh: the start event's arrival"
+  stop_app
+  bash "$source_dir/bench/events_bench.sh" "$win" | tee "$out/events_bench.txt"
 fi
 
 field() { tr ' ' '\n' <<<"$1" | grep "^$2=" | cut -d= -f2; }
@@ -504,6 +546,8 @@ compare_line() {
     compare_line "port on, no viewer" port_idle
     compare_line "port on, $(field "$ready" connected) of $viewers viewers" port_viewers
     compare_line "port on, rundown of 3,500" rundown
+    compare_line "3-second programmes, events off" events_off
+    compare_line "3-second programmes, events on" events_on
     compare_line "every cue on" cues
     feed=$(cat "$out/port_viewers-viewers.txt")
     echo "  The feed's push after the second boundary, as the $(field "$feed" connected) viewers" \
@@ -517,5 +561,11 @@ compare_line() {
          "(RGB; green once the fake NTP server answered)"
   else
     echo "The control port and the cues side by side: skipped ($compare_why)."
+  fi
+  if [ -z "$events_why" ]; then
+    echo "The start event over OSC after the second the rows turned (events_bench.sh):"
+    tail -1 "$out/events_bench.txt" | sed 's/^/  /'
+  else
+    echo "The start event's arrival: skipped ($events_why)."
   fi
 } | tee "$out/summary.txt"

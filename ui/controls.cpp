@@ -428,6 +428,10 @@ void Form::CreateControls() {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       case Kind::Tab: {
+        // Tabs as wide as their captions and a small margin, not a fixed
+        // minimum: every page's tab stays in view, none behind scroll arrows.
+        SendMessageW(control, TCM_SETMINTABWIDTH, 0, 1);
+        SendMessageW(control, TCM_SETPADDING, 0, MAKELPARAM(4, 3));
         int page = 0;
         for (const std::string& name : SplitPages(c.text)) {
           std::wstring caption = Wide(name);
