@@ -99,6 +99,7 @@ void Application::Run() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  StopOscIn();
   StopControlPort();
 }
 
@@ -152,6 +153,7 @@ void Application::ConfirmExit() {
     confirmingExit_ = false;
     return;
   }
+  StopOscIn();
   StopControlPort();
   // Queued writes reach config.ini before the program ends; one that fails
   // is still reported. The clock turns while they are waited for. When the
@@ -567,6 +569,7 @@ void Application::OnClockTick(ClockTimer timer) {
   }
   ApplyCues(timer, now, local.wMilliseconds);
   if (eventSender_) SendClockEvents(now);
+  if (oscServer_ && timer == ClockTimer::Clock) ShowOscStatus();
   // While the port changes too: a server just started answers with this tick.
   if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
 }
@@ -641,6 +644,8 @@ void Application::StartControlPort() {
   }
   // Events go out whether or not the port is on: the targets are the switch.
   ApplyEventTargets(remoteSettings_);
+  // OSC in the same way: OSC端口 is its switch.
+  ApplyOscIn(remoteSettings_);
   // A file without the section leaves the port closed, as it always was.
   if (remoteSettings_.enabled) ApplyControlPort(remoteSettings_);
 }
@@ -652,6 +657,10 @@ void Application::ChangeControlPort(const remote::RemoteSettings& settings) {
   remoteSettings_ = settings;
   if (settings.eventOsc != before.eventOsc || settings.eventHttp != before.eventHttp) {
     ApplyEventTargets(settings);
+  }
+  if (settings.oscPort != before.oscPort || settings.oscSources != before.oscSources ||
+      settings.lan != before.lan) {
+    ApplyOscIn(settings);
   }
   if (SamePortSettings(before, settings)) return;
   // A new token or view key alone: the server takes them where it listens.
@@ -679,11 +688,7 @@ void Application::ApplyControlPort(const remote::RemoteSettings& settings) {
       controlPortRefusal_ = kFailureUnusablePort;
     } else if (!mailbox_.CreateDeferred(
                    [this](const remote::Change& change, remote::ChangeDone done) {
-                     if (change.route == remote::Route::RundownSave) {
-                       SaveRemoteRundown(change, std::move(done));
-                       return;
-                     }
-                     done(CarryOutRemoteChange(change));
+                     HandleRemoteChange(change, std::move(done));
                    })) {
       controlPortRefusal_ = kFailureNoMailbox;
     } else {
@@ -754,6 +759,74 @@ void Application::StopControlPort() {
   mailbox_.Destroy();
 }
 
+void Application::HandleRemoteChange(const remote::Change& change, remote::ChangeDone done) {
+  if (change.route == remote::Route::RundownSave) {
+    SaveRemoteRundown(change, std::move(done));
+    return;
+  }
+  done(CarryOutRemoteChange(change));
+}
+
+void Application::ApplyOscIn(const remote::RemoteSettings& settings) {
+  StopOscIn();
+  oscState_ = {};
+  oscState_.port = settings.oscPort;
+  oscState_.lan = settings.lan;
+  if (settings.oscPort != 0) {
+    // A list of config.ini that the page would refuse keeps OSC in off.
+    const osc::ParsedSenderList senders = osc::ParseSenderList(settings.oscSources);
+    oscState_.phase = osc::OscInPhase::Failed;
+    if (!senders.list) {
+      oscState_.phase = osc::OscInPhase::BadSources;
+      oscState_.badEntry = senders.badEntry;
+    } else if (!remote::IsUsablePort(settings.oscPort)) {
+      oscState_.failure = kFailureUnusablePort;
+    } else if (!oscMailbox_.CreateDeferred(
+                   [this](const remote::Change& change, remote::ChangeDone done) {
+                     HandleRemoteChange(change, std::move(done));
+                   })) {
+      oscState_.failure = kFailureNoMailbox;
+    } else {
+      // The hook runs on the receiver's thread; the mailbox outlives the
+      // receiver (StopOscIn stops it first).
+      auto server = std::make_unique<osc::OscServer>(
+          [this](const remote::Change& change, remote::ChangeDone done) {
+            return oscMailbox_.Post(change, std::move(done));
+          });
+      osc::OscServerOptions options;
+      options.lan = settings.lan;
+      options.port = static_cast<std::uint16_t>(settings.oscPort);
+      options.senders = *senders.list;
+      std::string error;
+      int systemError = 0;
+      if (server->Start(options, error, &systemError)) {
+        oscServer_ = std::move(server);
+        oscState_.phase = osc::OscInPhase::Open;
+      } else {
+        oscState_.failure = systemError;
+        const std::wstring line = L"Vantrel: OSC port " + std::to_wstring(settings.oscPort) +
+                                  L" not opened: " + Wide(error) + L" (" +
+                                  std::to_wstring(systemError) + L")";
+        OutputDebugStringW((line + L"\n").c_str());
+      }
+    }
+  }
+  if (!oscServer_) oscMailbox_.Destroy();
+  ShowOscStatus();
+}
+
+void Application::StopOscIn() {
+  if (oscServer_) oscServer_->Stop();
+  oscServer_.reset();
+  // What it handed over and the clock has not taken yet is dropped with it.
+  oscMailbox_.Destroy();
+}
+
+void Application::ShowOscStatus() {
+  if (oscServer_) oscState_.counts = oscServer_->Counts();
+  if (settingsWindow_) settingsWindow_->ShowOscStatus(osc::OscStatusLine(oscState_));
+}
+
 void Application::ApplyEventTargets(const remote::RemoteSettings& settings) {
   // The old sender stops at once: what it still had queued is dropped.
   eventSender_.reset();
@@ -784,8 +857,8 @@ void Application::SendClockEvents(DateTime now) {
   seen.start = schedule.startTime;
   seen.lengthSeconds = ProgrammeLengthSeconds(schedule);
   seen.started = started_;
-  seen.ended = started_ && remote::FiguresOf(schedule, now, kSystemZones).phase ==
-                               remote::Phase::Ended;
+  seen.ended =
+      started_ && remote::FiguresOf(schedule, now, kSystemZones).phase == remote::Phase::Ended;
   seen.cues = shownCues_;
   for (const osc::ClockEvent& event : eventDetector_.Observe(seen)) {
     std::string name;
@@ -892,11 +965,10 @@ void Application::SaveRemoteRundown(const remote::Change& change, remote::Change
     return;
   }
   // The reply waits for the write: 200 once the file holds the rundown.
-  std::optional<rundown::LineProblem> problem =
-      SaveRundown(*change.rundown, [done](bool written) {
-        done(written ? remote::ChangeReply{}
-                     : remote::ChangeReply{500, "the rundown could not be written to its file"});
-      });
+  std::optional<rundown::LineProblem> problem = SaveRundown(*change.rundown, [done](bool written) {
+    done(written ? remote::ChangeReply{}
+                 : remote::ChangeReply{500, "the rundown could not be written to its file"});
+  });
   if (problem) done({400, "line " + std::to_string(problem->line), std::move(*problem)});
 }
 

@@ -17,6 +17,8 @@
 #include "config/settings.h"
 #include "osc/clock_events.h"
 #include "osc/event_sender.h"
+#include "osc/osc_server.h"
+#include "osc/osc_status.h"
 #include "remote/control_server.h"
 #include "remote/mailbox_win.h"
 #include "remote/port_switch_win.h"
@@ -150,6 +152,18 @@ class Application {
   // the outcome comes back to ControlPortChanged.
   void ApplyControlPort(const remote::RemoteSettings& settings);
   void ControlPortChanged(const remote::PortSwitch::Outcome& outcome);
+  // A change that came through the control port or OSC, on the window thread:
+  // carried out, the reply to `done` (a rundown's once it is written).
+  void HandleRemoteChange(const remote::Change& change, remote::ChangeDone done);
+  // OSC in: listening exactly while OSC端口 is set (whatever 启用 says), on
+  // the address 局域网 gives, taking the senders of OSC来源. The old receiver
+  // stops first, on this thread: its thread never waits for anything, so that
+  // is as quick as stopping an idle loop.
+  void ApplyOscIn(const remote::RemoteSettings& settings);
+  // Stops the receiver; changes it handed over that wait still are dropped.
+  void StopOscIn();
+  // The page's OSC line, with the receiver's counts as they are now.
+  void ShowOscStatus();
   // How the port is asked to listen: a server whose changes reach the window
   // thread through the mailbox. Replies to changes of a server that has been
   // replaced since are dropped (its connections are gone with it).
@@ -213,6 +227,13 @@ class Application {
   std::shared_ptr<bool> repliesOpen_;
   remote::PortSwitch controlPort_;
   std::string controlPortFailure_;
+
+  // OSC in. Its changes come through a mailbox of their own (the control
+  // port's closes with the port); the receiver, declared after it, is
+  // destroyed before it.
+  remote::Mailbox oscMailbox_;
+  std::unique_ptr<osc::OscServer> oscServer_;
+  osc::OscInState oscState_;
 
   // Events out: decided on the window thread from what the ticks show, sent
   // by the sender's own thread; no sender while no target is set.
