@@ -161,10 +161,10 @@ constexpr ControlDescription kControls[] = {
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, ViewKeyEdit), Kind::Edit, 72, 136, 236, 22}),
     On(SettingsPage::Remote, {VANTREL_ROLE(SettingsControl, NewViewKeyButton), Kind::Button, 316, 135, 92, 24, "生成查看口令"}),
     // Events out: lists separated by spaces.
-    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventOscCaption), Kind::TransparentLabel, 16, 121, 56, 20, "事件OSC"}),
-    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventOscEdit), Kind::Edit, 72, 118, 336, 22}),
-    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventHttpCaption), Kind::TransparentLabel, 16, 149, 56, 20, "事件HTTP"}),
-    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventHttpEdit), Kind::Edit, 72, 146, 336, 22}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventOscCaption), Kind::TransparentLabel, 16, 131, 56, 20, "事件OSC"}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventOscEdit), Kind::Edit, 72, 128, 336, 22}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventHttpCaption), Kind::TransparentLabel, 16, 157, 56, 20, "事件HTTP"}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventHttpEdit), Kind::Edit, 72, 154, 336, 22}),
 
     On(SettingsPage::Rundown, RundownList({VANTREL_ROLE(SettingsControl, RundownList), Kind::ListView, 8, 30, 400, 92, "|开始|时长|节目名称|日期"})),
     On(SettingsPage::Rundown, {VANTREL_ROLE(SettingsControl, RundownStart), Kind::Edit, 46, 126, 62, 22}),
@@ -184,8 +184,8 @@ constexpr ControlDescription kControls[] = {
     On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscPortNote), Kind::TransparentLabel, 136, 39, 272, 20, "UDP，留空则不接收OSC"}),
     On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscSourcesCaption), Kind::TransparentLabel, 16, 67, 56, 20, "OSC来源"}),
     On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscSourcesEdit), Kind::Edit, 72, 64, 336, 22}),
-    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscStatusText), Kind::Label, 16, 90, 392, 24, ""}),
-    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventStatusText), Kind::Label, 16, 172, 392, 34, ""}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, OscStatusText), Kind::Label, 16, 90, 392, 32, ""}),
+    On(SettingsPage::Link, {VANTREL_ROLE(SettingsControl, EventStatusText), Kind::Label, 16, 180, 392, 26, ""}),
 };
 static_assert(std::size(kControls) == static_cast<size_t>(SettingsControl::Count));
 static_assert(ui::RolesInOrder<ControlDescription>(kControls));
