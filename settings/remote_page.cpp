@@ -107,8 +107,23 @@ std::string Ipv4Text(const std::uint8_t (&octets)[4]) {
 std::vector<std::string> BrowserAddresses(int port, bool lan, std::span<const std::string> ipv4,
                                           std::string_view computerName,
                                           std::string_view viewKey) {
-  // The key's letters need no escape in an address (ViewKeyProblem).
-  const std::string query = viewKey.empty() ? std::string() : "?key=" + std::string(viewKey);
+  // A key "保存" takes needs no escape (ViewKeyProblem); one written into
+  // config.ini by hand may.
+  std::string query;
+  if (!viewKey.empty()) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    query = "?key=";
+    for (const char c : viewKey) {
+      if (!ViewKeyProblem(std::string_view(&c, 1))) {
+        query += c;
+      } else {
+        const auto byte = static_cast<unsigned char>(c);
+        query += '%';
+        query += kDigits[byte >> 4];
+        query += kDigits[byte & 0x0F];
+      }
+    }
+  }
   const auto address = [port, &query](std::string_view host) {
     return "http://" + std::string(host) + ":" + std::to_string(port) + "/" + query;
   };

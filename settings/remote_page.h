@@ -114,7 +114,8 @@ std::string Ipv4Text(const std::uint8_t (&octets)[4]);
 // The addresses a browser opens the clock at: http://127.0.0.1:PORT/ first;
 // with `lan` then each of the machine's IPv4 addresses (loopback ones, the
 // unspecified 0.0.0.0 and repeats left out) and the computer's name. With
-// a view key (one ViewKeyProblem takes), each carries it: ".../?key=KEY".
+// a view key (UTF-8, as the port compares it), each carries it:
+// ".../?key=KEY", any byte but letters, digits and - . _ ~ as %XX.
 std::vector<std::string> BrowserAddresses(int port, bool lan, std::span<const std::string> ipv4,
                                           std::string_view computerName,
                                           std::string_view viewKey = {});

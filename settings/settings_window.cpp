@@ -455,7 +455,7 @@ std::vector<std::string> SettingsWindow::RemoteAddresses() const {
   const std::string typedKey = Text(ViewKeyEdit);
   const std::string& key = ViewKeyProblem(typedKey) ? remoteSaved_.viewKey : typedKey;
   return BrowserAddresses(RemotePortShown(), Checked(RemoteLanCheck), machine_.ipv4,
-                          machine_.computerName, key);
+                          machine_.computerName, Utf8(Wide(key)));
 }
 
 void SettingsWindow::ShowRemoteAddresses() {

@@ -287,6 +287,9 @@ TEST(BrowserAddressesTest, EachCarriesTheViewKeyWhenOneIsSet) {
             (std::vector<std::string>{"http://127.0.0.1:9000/?key=abc",
                                       "http://192.168.1.20:9000/?key=abc",
                                       "http://STUDIO:9000/?key=abc"}));
+  // A key written into config.ini by hand, as the port compares it (UTF-8).
+  EXPECT_EQ(BrowserAddresses(8750, false, found, "STUDIO", "a b&\xE6\x9F\xA5"),
+            (std::vector<std::string>{"http://127.0.0.1:8750/?key=a%20b%26%E6%9F%A5"}));
 }
 
 TEST(Ipv4TextTest, DottedDecimal) {
