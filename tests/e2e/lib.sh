@@ -152,6 +152,17 @@ select_page() {
   for ((i = 0; i < $1; i++)); do xdotool key Right; done
   sleep 0.4
 }
+# "保存" on the settings window, which then hides.
+save_settings() {
+  probe click 参数设置 SaveButton
+  wait_for '[ "$(window_visible 参数设置)" = 0 ]' || fail "the settings window did not hide at 保存"
+}
+# Alt+S on the clock: the settings window comes back.
+show_settings() {
+  focus_clock
+  xdotool key alt+s
+  wait_shown 参数设置 || fail "Alt+S did not show the settings window"
+}
 # Waits (at most 30 s: Wine starts slowly on a loaded machine) until the
 # command $1 succeeds; returns as soon as it does.
 wait_for() {

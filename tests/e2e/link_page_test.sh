@@ -6,15 +6,6 @@
 # written to section 远程控制, an OSC port left empty as an empty key.
 . "$(dirname "$0")/lib.sh"
 
-save() {
-  probe click 参数设置 SaveButton
-  wait_for '[ "$(window_visible 参数设置)" = 0 ]' || fail "the settings window did not hide at 保存"
-}
-show_settings() {
-  focus_clock
-  xdotool key alt+s
-  wait_shown 参数设置 || fail "Alt+S did not show the settings window"
-}
 shown() { [ "$(cut -d'|' -f6 <<<"$(control_line 参数设置 "$1")")" = 1 ]; }
 # "保存" refused with a message holding $2, after $1 was typed into a field;
 # the page of that field shown, the file as it was.
@@ -76,7 +67,7 @@ key=$(control_text 参数设置 ViewKeyEdit)
 port=$(free_port) || fail "no free port"
 probe settext 参数设置 OscPortEdit " $port "
 probe settext 参数设置 OscSourcesEdit "192.168.1.0/24，10.0.0.5"
-save
+save_settings
 wait_for '[ "$(config_value OSC端口)" = "$port" ]' || fail "OSC端口 saved as '$(config_value OSC端口)'"
 [ "$(config_value OSC来源)" = "192.168.1.0/24，10.0.0.5" ] || fail "OSC来源 saved as '$(config_value OSC来源)'"
 [ "$(config_value 查看口令)" = "$key" ] || fail "查看口令 saved as '$(config_value 查看口令)'"
@@ -87,7 +78,7 @@ pass "saved: OSC端口=$port, OSC来源 and 查看口令 as typed, nothing else 
 show_settings
 [ "$(control_text 参数设置 OscPortEdit)" = "$port" ] || fail "the page shows '$(control_text 参数设置 OscPortEdit)'"
 probe settext 参数设置 OscPortEdit ""
-save
+save_settings
 wait_for "config_text | grep -qx 'OSC端口='" || fail "OSC端口 not emptied: $(config_text)"
 [ "$(config_value OSC来源)" = "192.168.1.0/24，10.0.0.5" ] || fail "OSC来源 lost: $(config_text)"
 pass "OSC in off again: OSC端口 empty, the senders kept"

@@ -17,16 +17,6 @@ field() { /usr/bin/python3 -c "import json,sys; j=json.load(open(sys.argv[1])); 
 answers() { [ "$(status_of "http://127.0.0.1:$1/api/state")" = 200 ]; }
 closed() { [ "$(status_of "http://127.0.0.1:$1/api/state")" = 000 ]; }
 status_line() { control_text 参数设置 RemoteStatusText; }
-# "保存", then the window hides; Alt+S brings it back for the next step.
-save() {
-  probe click 参数设置 SaveButton
-  wait_for '[ "$(window_visible 参数设置)" = 0 ]' || fail "the settings window did not hide at 保存"
-}
-show_settings() {
-  focus_clock
-  xdotool key alt+s
-  wait_shown 参数设置 || fail "Alt+S did not show the settings window"
-}
 
 # The browser Wine opens web addresses with: a script that notes the address.
 browser_log=$work.browser.log
@@ -61,7 +51,7 @@ select_page 5
 pass "the fifth page shows the port off at 8750, 提醒 follows it"
 
 # Untouched: no section.
-save
+save_settings
 config_text | grep -q '远程控制' && fail "an untouched page wrote: $(config_text)"
 pass "a save with the page untouched writes no 远程控制 section"
 
@@ -84,7 +74,7 @@ pass "new tokens: $one, then $two"
 probe settext 参数设置 RemotePortEdit "$first"
 [ "$(control_text 参数设置 RemoteAddressText)" = "http://127.0.0.1:$first/" ] ||
   fail "the address does not follow the port: $(control_text 参数设置 RemoteAddressText)"
-save
+save_settings
 wait_for "answers $first" || fail "nothing answers on $first after 保存"
 kill -0 "$app_pid" || fail "the program is gone"
 wait_for '[ "$(status_line)" = "已开启：http://127.0.0.1:'"$first"'/" ]' || fail "status: $(status_line)"
@@ -111,7 +101,7 @@ pass "screenshot of the page: $shot"
 probe click 参数设置 NewTokenButton
 three=$(control_text 参数设置 RemoteTokenEdit)
 [[ "$three" =~ ^[0-9a-f]{32}$ && "$three" != "$two" ]] || fail "third token '$three'"
-save
+save_settings
 wait_for '[ "$(status_of "http://127.0.0.1:'"$first"'/api/length?minutes=50&token='"$three"'")" = 200 ]' ||
   fail "the new token is refused: $(cat "$reply")"
 [ "$(field "j['programme_minutes']")" = 50 ] || fail "length not changed with the new token"
@@ -124,7 +114,7 @@ pass "a new token: taken at once, the old one refused (403)"
 # Moved to the second port.
 show_settings
 probe settext 参数设置 RemotePortEdit "$second"
-save
+save_settings
 wait_for "answers $second" || fail "nothing answers on $second"
 wait_for "closed $first" || fail "$first still answers"
 [ "$(config_value 端口)" = "$second" ] || fail "port saved as $(config_value 端口)"
@@ -137,7 +127,7 @@ held_pid=$!
 wait_for "curl -s -o /dev/null --max-time 2 http://127.0.0.1:$held/" || fail "no other program on $held"
 show_settings
 probe settext 参数设置 RemotePortEdit "$held"
-save
+save_settings
 wait_for '[ "$(status_line)" = "无法打开端口 '"$held"'：该端口已被其他程序占用。时钟照常运行。" ]' ||
   fail "status: $(status_line)"
 wait_for "closed $second" || fail "$second still answers"
@@ -161,11 +151,11 @@ pass "port 70000 refused, nothing written"
 
 # Back on the second port, then off.
 probe settext 参数设置 RemotePortEdit "$second"
-save
+save_settings
 wait_for "answers $second" || fail "nothing answers on $second again"
 show_settings
 probe click 参数设置 RemoteEnabledCheck
-save
+save_settings
 wait_for "closed $second" || fail "$second still answers after switching off"
 [ "$(config_value 启用)" = 假 ] || fail "启用 saved as $(config_value 启用)"
 wait_for '[ "$(status_line)" = "远程控制未开启。" ]' || fail "status: $(status_line)"
