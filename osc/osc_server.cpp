@@ -1,7 +1,6 @@
 // Everything here runs on the receiver's own thread, except Start, Stop, the
 // counts and the replies (which come on the window thread).
 
-// Asio's coroutine header uses std::exchange without including <utility>.
 #include "osc/osc_server.h"
 
 #include <atomic>
