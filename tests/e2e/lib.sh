@@ -43,13 +43,21 @@ studio_config() {
   printf '文字边距微调=10\n数字边距微调=30\n字体大小=300\n[自动化]\n自动重置=%s\n等待时间=%s\n' "$3" "$4"
 }
 
-# Prints a TCP port on 127.0.0.1 that nothing listens on (other tests may run beside this one)
-# and that is none of the ports given.
+# Prints a port on 127.0.0.1 that no TCP or UDP socket uses (other tests may run beside this
+# one) and that is none of the ports given. The ports lie below the system's range of ephemeral
+# ports (from 32768), which the connections of tests in other lanes take their local ports
+# from, and each lane has a block of its own, so that two lanes never pick the same port.
 free_port() {
-  local candidate
+  local candidate low=20000 span=12000 lane used
+  if [[ "${VANTREL_DESKTOP:-}" =~ ^e2e([0-9]+)$ ]]; then
+    lane=${BASH_REMATCH[1]}
+    span=3000
+    low=$((20000 + (lane - 1) % 4 * span))
+  fi
+  used=$(ss -tuanH | awk '{ n = split($5, a, ":"); print a[n] }' | sort -u)
   for _ in $(seq 50); do
-    candidate=$((20000 + RANDOM % 20000))
-    ss -ltn | awk '{ print $4 }' | grep -q ":$candidate\$" && continue
+    candidate=$((low + RANDOM % span))
+    grep -qx "$candidate" <<<"$used" && continue
     case " $* " in *" $candidate "*) continue ;; esac
     echo "$candidate"
     return 0
