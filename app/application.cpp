@@ -569,7 +569,10 @@ void Application::OnClockTick(ClockTimer timer) {
   }
   ApplyCues(timer, now, local.wMilliseconds);
   if (eventSender_) SendClockEvents(now);
-  if (oscServer_ && timer == ClockTimer::Clock) ShowOscStatus();
+  // OSC in's line follows its counts, which change only when datagrams come.
+  if (oscServer_ && timer == ClockTimer::Clock && !(oscServer_->Counts() == oscState_.counts)) {
+    ShowOscStatus();
+  }
   // While the port changes too: a server just started answers with this tick.
   if (controlPort_.Server() || controlPort_.Changing()) PublishSnapshot();
 }

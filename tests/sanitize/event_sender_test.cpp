@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "osc/event_sender.h"
+#include "tests/sanitize/wait_for.h"
 
 namespace vantrel::osc {
 namespace {
@@ -29,19 +30,7 @@ using tcp = net::ip::tcp;
 using udp = net::ip::udp;
 using namespace std::chrono_literals;
 
-// How long a step may take before the test gives up on it: a failure, never
-// a verdict on speed.
-constexpr auto kPatience = 30s;
-
-template <typename Done>
-bool WaitFor(Done done) {
-  const auto until = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using sanitize::WaitFor;
 
 EventFigures Figures(EventKind kind, int index) {
   EventFigures figures;

@@ -5,7 +5,6 @@
 // ignored and counted; a flood is held to the changes in flight; senders not
 // allowed are ignored; replies that come after Stop, or never, are harmless.
 
-// Asio's coroutine header uses std::exchange without including <utility>.
 #include "osc/osc_server.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "osc/osc_codec.h"
+#include "tests/sanitize/wait_for.h"
 
 namespace vantrel::osc {
 namespace {
@@ -33,19 +33,7 @@ namespace net = boost::asio;
 using udp = net::ip::udp;
 using namespace std::chrono_literals;
 
-// How long a step may take before the test gives up on it: a failure, never
-// a verdict on speed.
-constexpr auto kPatience = 30s;
-
-template <typename Done>
-bool WaitFor(Done done) {
-  const auto until = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using sanitize::WaitFor;
 
 // The window thread's side: keeps each change and its reply function until
 // the test answers it.
